@@ -1,0 +1,185 @@
+// The whole boundary between the game and the machine: the 16-colour screen, the pointer,
+// the keyboard, the clock, the speaker, the picture file and the random generator.
+// Game code includes this header and nothing from the operating system or SDL.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tumbrix::platform {
+
+// The PC timer: every pause and every tone length is counted in its ticks.
+inline constexpr double kTicksPerSecond = 18.20648193359375;
+// Tone lengths are played in whole units of 1/32 tick.
+inline constexpr int kToneUnitsPerTick = 32;
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+// Plane writes may run on below the screen to 40000 bytes a plane: rows 480-499, never shown.
+inline constexpr int kFramebufferRows = 500;
+inline constexpr int kPlaneBytesPerRow = kScreenWidth / 8;
+inline constexpr int kPlaneBytes = kPlaneBytesPerRow * kFramebufferRows;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 30;
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+
+// The standard 16-colour palette as 0xRRGGBB.
+inline constexpr std::array<std::uint32_t, 16> kPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+enum class PutMode { Replace, And };
+
+// A sprite record: word 0 width, word 1 height, then per row four blocks of (width + 7) / 8
+// bytes for planes 3, 2, 1, 0, two bytes to a word with the first in the low byte.
+inline constexpr int SpriteRecordWords(int width, int height) {
+  return 2 + 2 * height * ((width + 7) / 8);
+}
+
+// The one screen: an indexed framebuffer of 640 x 500 pixels (the last 20 rows unseen).
+// Every drawing operation writes here; the backends only show it.
+class Screen {
+ public:
+  Screen();
+
+  void OpenGraphicsScreen();  // cleared to colour 0, text position at row 1, column 1
+  void ClearScreen();
+  void DrawLine(int x1, int y1, int x2, int y2, int colour);
+  void DrawBox(int x1, int y1, int x2, int y2, int colour);
+  void FillBox(int x1, int y1, int x2, int y2, int colour);
+  void DrawCircle(int center_x, int center_y, int radius, int colour);
+  void FloodFill(int x, int y, int fill_colour, int border_colour);
+  // Stores the rectangle as a sprite record; `sprite` must hold SpriteRecordWords words.
+  void CaptureArea(int x1, int y1, int x2, int y2, std::span<std::int16_t> sprite);
+  void PutSprite(int x, int y, std::span<const std::int16_t> sprite, PutMode mode);
+
+  // Text cells: rows and columns count from 1; glyphs in colour 15 on colour 0.
+  void SetTextPosition(int row, int column);
+  void PrintText(std::string_view text);
+  void PadToColumn(int column);
+
+  // Direct plane writes: bit p of the mask selects plane p.
+  void SelectPlanes(int plane_mask);
+  void WritePlaneBytes(int offset, std::span<const std::uint8_t> bytes);
+  void SetDisplayRefresh(bool on);
+
+  int Pixel(int x, int y) const;
+  bool display_refresh_on() const { return display_refresh_on_; }
+  // Goes up with every change of the pixels or of display refresh, so that a backend can
+  // skip a present when nothing changed.
+  std::uint64_t generation() const { return generation_; }
+  // 640 x 500 colour indices, row by row.
+  std::span<const std::uint8_t> pixels() const { return pixels_; }
+
+ private:
+  void SetPixel(int x, int y, int colour);
+
+  std::vector<std::uint8_t> pixels_;
+  int text_row_ = 1;
+  int text_column_ = 1;
+  int plane_mask_ = 0x0F;
+  bool display_refresh_on_ = true;
+  std::uint64_t generation_ = 0;
+};
+
+// Result of a button read: presses since the last read of that button and where the last
+// of them was, in 640 x 480 screen pixels.
+struct ButtonPress {
+  int count = 0;
+  int x = 0;
+  int y = 0;
+};
+
+inline constexpr int kLeftButton = 0;
+inline constexpr int kRightButton = 1;
+inline constexpr char kEscapeKey = 27;
+
+// The machine: pointer, keyboard, clock and speaker over the shared screen. Two backends:
+// the desktop one (an SDL2 window and sound device) and the headless one (scripted input,
+// virtual time) in headless.h.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  Screen& screen() { return screen_; }
+
+  // Pointer driver. The reset says whether a pointer exists and leaves it hidden.
+  virtual bool ResetPointer() = 0;
+  virtual void ShowPointer() = 0;
+  virtual void HidePointer() = 0;
+  // Presses of `button` (kLeftButton or kRightButton) since its previous read.
+  virtual ButtonPress ReadButtonPress(int button) = 0;
+  // Never blocks: "" when no key waits, one character, or "\0" followed by the scan code.
+  virtual std::string ReadKey() = 0;
+  // A main-loop pass that found nothing to do lets the machine rest: returns at the next
+  // input event or after at most `max_seconds`, whichever comes first.
+  virtual void WaitForInput(double max_seconds) = 0;
+
+  // Clock: seconds since local midnight, with fraction; the count of timer ticks.
+  virtual double TimeOfDaySeconds() = 0;
+  virtual std::uint64_t TickCount() = 0;
+  // Waits for n tick changes, n = seconds x ticks per second, rounded.
+  virtual void Pause(double seconds) = 0;
+
+  // Speaker. Returns at once unless 32 tones wait; then it waits until one has been taken.
+  virtual void PlayTone(int frequency_hz, double duration_ticks) = 0;
+  // Queues the tune's notes and rests and returns when they have played.
+  virtual void PlayTune(std::string_view tune) = 0;
+  // Plays out every queued tone; called before the program ends.
+  virtual void FinishSound() = 0;
+
+ protected:
+  Screen screen_;
+};
+
+// The desktop backend on SDL2. Never fails: with no display the pointer reset reports no
+// driver; with no sound device the tones drain silently at the same pace.
+std::unique_ptr<Platform> CreateDesktopPlatform();
+
+// The program's one random generator, uniform in [0, 1).
+class UniformRandom {
+ public:
+  virtual ~UniformRandom() = default;
+  virtual double NextUniform() = 0;
+};
+
+class RandomGenerator final : public UniformRandom {
+ public:
+  explicit RandomGenerator(double seed = 0.0) { Seed(seed); }
+  void Seed(double seed);
+  double NextUniform() override;
+
+ private:
+  std::uint64_t state_ = 0;
+};
+
+// Files in the current directory.
+// The name of a regular file (or a link to one) matching `name` without regard to case;
+// nullopt when there is none. Directories never match.
+std::optional<std::string> FindRegularFile(std::string_view name);
+
+// Reads a file front to back in blocks.
+class FileReader {
+ public:
+  // nullopt with `error` set when the file cannot be opened.
+  static std::optional<FileReader> Open(const std::string& path, std::string& error);
+  FileReader(FileReader&&) noexcept;
+  FileReader& operator=(FileReader&&) noexcept;
+  ~FileReader();
+  // Fills `block` as far as the file goes (fewer bytes only at its end, 0 past it).
+  // nullopt with `error` set on a read error.
+  std::optional<std::size_t> ReadBlock(std::span<std::uint8_t> block, std::string& error);
+
+ private:
+  explicit FileReader(int descriptor) : descriptor_(descriptor) {}
+  int descriptor_ = -1;
+};
+
+}  // namespace tumbrix::platform
