@@ -32,7 +32,4 @@ void PlayMove(GameContext& game, PositionIndex pit);
 // Ends the game when either side's pits are empty: sweep, final counts, computer out.
 void CheckEndOfGame(GameContext& game);
 
-// The sowing table as read from the first line of the built-in number text.
-SowingTable ReadSowingTable();
-
 }  // namespace tumbrix

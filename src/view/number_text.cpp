@@ -63,4 +63,10 @@ std::int16_t NumberTextReader::ReadNumber() {
   return static_cast<std::int16_t>(negative ? -value : value);
 }
 
+SowingTable ReadSowingTable(NumberTextReader& reader) {
+  SowingTable table{};
+  for (auto& successor : table) successor = reader.ReadNumber();
+  return table;
+}
+
 }  // namespace tumbrix

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rules/game_state.h"
+
 namespace tumbrix {
 
 enum class SpriteName {
@@ -52,5 +54,9 @@ class NumberTextReader {
   std::size_t position_ = 0;
   std::array<std::size_t, kSpriteCount> sprite_starts_{};
 };
+
+// Reads the first 14 numbers from the read position: the sowing table, read once at start-up
+// from the start of the text.
+SowingTable ReadSowingTable(NumberTextReader& reader);
 
 }  // namespace tumbrix
