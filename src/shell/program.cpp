@@ -1,0 +1,221 @@
+#include "shell/program.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "opponent/move_choice.h"
+#include "shell/background_picture.h"
+#include "shell/screen_regions.h"
+
+namespace tumbrix {
+
+namespace {
+
+constexpr int kShowPointer = 1;
+constexpr int kHidePointer = 2;
+constexpr int kNewGameCode = 15;
+constexpr int kQuitCode = 16;
+constexpr double kReadoutLifetimeSeconds = 1.0;
+// An idle pass rests until the next input; with nothing pending it still looks up now and then.
+constexpr double kIdleRestSeconds = 1.0;
+// Wakes a little after a count's second is over, so the pass that wakes finds it expired.
+constexpr double kReadoutExpiryMarginSeconds = 0.02;
+// The count field at the top right: the count's two cells, and its frame.
+constexpr int kCountRow = 3;
+constexpr int kCountColumn = 61;
+
+std::string TwoDigitCount(std::size_t stones) {
+  std::string text = std::to_string(stones);
+  if (text.size() == 1) text.insert(0, "0");
+  return text;
+}
+
+}  // namespace
+
+Program::Program(platform::Platform& platform, std::ostream& console, std::ostream& errors)
+    : platform_(platform),
+      console_(console),
+      errors_(errors),
+      view_(platform, state_.settings, random_),
+      game_{state_, view_, random_},
+      controls_{view_, game_, quit_requested_} {}
+
+int Program::Run() {
+  if (const std::optional<int> status = StartUp()) return *status;
+  while (RunPass()) {
+  }
+  return 0;
+}
+
+std::optional<int> Program::StartUp() {
+  // The pointer test comes first: without a pointer nothing else is looked at.
+  if (!platform_.ResetPointer()) {
+    console_ << "Critical Error:\nNo Mouse Driver Detected.\n" << std::flush;
+    return 1;
+  }
+  const std::optional<std::string> picture = platform::FindRegularFile(kPictureFileName);
+  if (!picture) {
+    console_ << "Critical Error:\nFile: " << kPictureFileName << " not found.\n" << std::flush;
+    return 1;
+  }
+  platform::Screen& screen = platform_.screen();
+  screen.OpenGraphicsScreen();
+  if (const std::optional<std::string> error = LoadBackgroundPicture(screen, *picture)) {
+    errors_ << "tumbrix: cannot read the picture file " << *picture << ": " << *error << '\n';
+    return 1;
+  }
+
+  state_.settings.SoundEnabled() = 1;
+  state_.settings.StonesPerPit() = 3;
+  random_.Seed(platform_.TimeOfDaySeconds());
+  // Hidden since the reset, the pointer appears only over the finished picture.
+  PointerService(kShowPointer);
+  state_.sowing_successor = ReadSowingTable(view_.reader());
+  state_.turn = 1;
+  return std::nullopt;
+}
+
+void Program::PointerService(int service) {
+  if (service == kShowPointer) {
+    platform_.ShowPointer();
+  } else if (service == kHidePointer) {
+    platform_.HidePointer();
+  }
+}
+
+bool Program::RunPass() {
+  const platform::ButtonPress right_press = platform_.ReadButtonPress(platform::kRightButton);
+  ExpireReadout();
+  if (count_readout_enabled_ == 1 && right_press.count > 0) ReadOutPitCount(right_press);
+  if (right_press.count > 0 && InCountReadoutSwitch(right_press.x, right_press.y)) {
+    ToggleCountReadout();
+  }
+
+  platform::ButtonPress left_press = platform_.ReadButtonPress(platform::kLeftButton);
+  const std::string key = platform_.ReadKey();
+  if (key == " ") {
+    action_code_ = kNewGameCode;
+  } else if (key == std::string(1, platform::kEscapeKey)) {
+    action_code_ = kQuitCode;
+  }
+  // The computer's turn takes the pass: a key or press read in it is lost.
+  const bool computer_to_move = state_.computer_in_game != 0 && state_.turn == -1;
+  if (computer_to_move) {
+    action_code_ = static_cast<std::int16_t>(1 + ChooseComputerMove(game_));
+  }
+  if (action_code_ != 0) left_press = {1, 0, 0};  // a point in no region
+  if (left_press.count > 0 && action_code_ == 0) action_code_ = ActionForLeftPress(left_press);
+
+  const bool acted = action_code_ > 0;
+  if (acted) PointerService(kHidePointer);
+  Dispatch();
+  if (acted) PointerService(kShowPointer);
+  action_code_ = 0;
+
+  if (quit_requested_ != 0) {
+    PointerService(kHidePointer);
+    platform_.screen().ClearScreen();
+    platform_.FinishSound();
+    return false;
+  }
+  if (!acted && !(state_.computer_in_game != 0 && state_.turn == -1)) RestUntilInput();
+  return true;
+}
+
+void Program::ExpireReadout() {
+  if (!readout_shown_) return;
+  const double now = platform_.TimeOfDaySeconds();
+  if (std::fabs(now - readout_time_seconds_) <= kReadoutLifetimeSeconds) return;
+  PointerService(kHidePointer);
+  platform::Screen& screen = platform_.screen();
+  screen.SetTextPosition(kCountRow, kCountColumn);
+  screen.PrintText("  ");
+  PointerService(kShowPointer);
+  readout_shown_ = false;
+}
+
+void Program::ReadOutPitCount(const platform::ButtonPress& press) {
+  const std::optional<PositionIndex> pit = PitAt(press.x, press.y);
+  if (!pit) return;
+  PointerService(kHidePointer);
+  platform::Screen& screen = platform_.screen();
+  screen.SetTextPosition(kCountRow, kCountColumn);
+  screen.PrintText(TwoDigitCount(state_.board[*pit].size()));
+  PointerService(kShowPointer);
+  readout_time_seconds_ = platform_.TimeOfDaySeconds();
+  readout_shown_ = true;
+}
+
+void Program::ToggleCountReadout() {
+  PointerService(kHidePointer);
+  platform::Screen& screen = platform_.screen();
+  if (count_readout_enabled_ == 1) {
+    // The background just left of the field is copied over it: field and count are gone.
+    screen.CaptureArea(429, 29, 466, 50, view_.sprite_buffer());
+    screen.PutSprite(469, 29, view_.sprite_buffer(), platform::PutMode::Replace);
+    count_readout_enabled_ = 0;
+    readout_shown_ = false;
+  } else {
+    // A black field in a frame of magenta, blue and magenta, inside out.
+    screen.FillBox(471, 31, 504, 48, 0);
+    screen.DrawBox(471, 31, 504, 48, 5);
+    screen.DrawBox(470, 30, 505, 49, 1);
+    screen.DrawBox(469, 29, 506, 50, 5);
+    count_readout_enabled_ = 1;
+  }
+  PointerService(kShowPointer);
+}
+
+std::int16_t Program::ActionForLeftPress(const platform::ButtonPress& press) const {
+  const int x = press.x;
+  const int y = press.y;
+  if (const std::optional<PositionIndex> pit = PitAt(x, y)) {
+    const auto code = static_cast<std::int16_t>(*pit + 1);
+    // Only a non-empty pit of the side to move can be played.
+    if (state_.board[*pit].empty()) return 0;
+    if (state_.turn == 1 && code < 8) return 0;
+    if (state_.turn == -1 && code > 8) return 0;
+    return code;
+  }
+  if (InPushButton(x, y)) return static_cast<std::int16_t>(kNewGameCode + (y - 320) / 80);
+  if (const std::optional<int> box = OptionBoxAt(x, y)) {
+    const auto code = static_cast<std::int16_t>(16 + *box);
+    // Boxes 2 and 3 stand for nothing; box 5 needs the computer opponent.
+    if (code == 21 && state_.settings.ComputerOpponent() == 0) return 0;
+    if (code == 18 || code == 19) return 0;
+    return code;
+  }
+  std::int16_t code = 0;
+  for (int stones = 3; stones <= 6; ++stones) {
+    if (InStonesPerPitButton(x, y, stones) && stones != state_.settings.StonesPerPit()) {
+      code = static_cast<std::int16_t>(19 + stones);
+    }
+  }
+  return code;
+}
+
+void Program::Dispatch() {
+  const std::int16_t code = action_code_;
+  if ((code >= 2 && code <= 7) || (code >= 9 && code <= 14)) {
+    PlayMove(game_, static_cast<PositionIndex>(code - 1));
+  } else if (code == kNewGameCode || code == kQuitCode) {
+    NewGameOrQuit(controls_, code);
+  } else if (code >= 17 && code <= 21) {
+    ToggleOption(controls_, code);
+  } else if (code >= 22 && code <= 25) {
+    ChooseStonesPerPit(controls_, code);
+  }
+}
+
+void Program::RestUntilInput() {
+  double rest_seconds = kIdleRestSeconds;
+  if (readout_shown_) {
+    const double left = readout_time_seconds_ + kReadoutLifetimeSeconds -
+                        platform_.TimeOfDaySeconds() + kReadoutExpiryMarginSeconds;
+    rest_seconds = std::clamp(left, 0.0, kIdleRestSeconds);
+  }
+  platform_.WaitForInput(rest_seconds);
+}
+
+}  // namespace tumbrix

@@ -1,0 +1,61 @@
+// The program: start-up checks and loading, then the main loop that turns pointer presses and
+// keys into at most one action per pass.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+
+#include "controls/control_panel.h"
+#include "platform/platform.h"
+#include "rules/game_state.h"
+#include "rules/rules.h"
+#include "view/view.h"
+
+namespace tumbrix {
+
+class Program {
+ public:
+  // Fatal start-up messages go to `console`; a picture file that cannot be read is reported on
+  // `errors`.
+  Program(platform::Platform& platform, std::ostream& console, std::ostream& errors);
+
+  // Runs start-up and then the main loop until the user quits; returns the exit status.
+  int Run();
+
+  // Start-up on its own: an exit status when the program must end, nothing when the main
+  // loop may begin.
+  std::optional<int> StartUp();
+  // One pass of the main loop; false once the program has ended.
+  bool RunPass();
+
+  const GameState& state() const { return state_; }
+  std::int16_t count_readout_enabled() const { return count_readout_enabled_; }
+  bool readout_shown() const { return readout_shown_; }
+
+ private:
+  void PointerService(int service);
+  void ReadOutPitCount(const platform::ButtonPress& press);
+  void ToggleCountReadout();
+  void ExpireReadout();
+  std::int16_t ActionForLeftPress(const platform::ButtonPress& press) const;
+  void Dispatch();
+  void RestUntilInput();
+
+  platform::Platform& platform_;
+  std::ostream& console_;
+  std::ostream& errors_;
+  GameState state_;
+  platform::RandomGenerator random_;
+  View view_;
+  GameContext game_;
+  std::int16_t quit_requested_ = 0;
+  ControlContext controls_;
+
+  std::int16_t action_code_ = 0;
+  std::int16_t count_readout_enabled_ = 0;
+  bool readout_shown_ = false;
+  double readout_time_seconds_ = 0.0;
+};
+
+}  // namespace tumbrix
