@@ -1,0 +1,87 @@
+// Whole games on the rules alone, from the deal to the final counts, with a presentation
+// that does nothing: how fast the rules and the computer's choice are by themselves.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "opponent/move_choice.h"
+#include "rules/rules.h"
+#include "view/number_text.h"
+
+namespace tumbrix {
+namespace {
+
+class SilentPresentation : public Presentation {
+ public:
+  void DrawEmptyPosition(PositionIndex) override {}
+  void DrawStone(PositionIndex, StoneColour) override {}
+  void PlayPickUpSweep() override {}
+  void HighlightPosition(PositionIndex, bool) override {}
+  void ShowMessages(MessagePanel& panel) override {
+    for (auto& line : panel.lines) line.clear();
+  }
+  void Pause(double) override {}
+  void PlayTune(std::string_view) override {}
+};
+
+// SplitMix64: cheap and reproducible.
+class BenchRandom : public platform::UniformRandom {
+ public:
+  explicit BenchRandom(std::uint64_t seed) : state_(seed) {}
+  double NextUniform() override {
+    state_ += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1.0p-53;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+PositionIndex RandomPit(const Board& board, Side side, BenchRandom& picker) {
+  PositionIndex pits[6];
+  int count = 0;
+  for (int pit = 7 * side + 1; pit <= 7 * side + 6; ++pit) {
+    if (!board[pit].empty()) pits[count++] = static_cast<PositionIndex>(pit);
+  }
+  return pits[static_cast<int>(picker.NextUniform() * count)];
+}
+
+// range(0): stones per pit; range(1): 1 when the computer plays side 0.
+void BM_WholeGames(benchmark::State& bench) {
+  GameState state;
+  NumberTextReader reader;
+  state.sowing_successor = ReadSowingTable(reader);
+  state.settings.SoundEnabled() = 1;
+  state.settings.StonesPerPit() = static_cast<std::int16_t>(bench.range(0));
+  state.settings.ComputerOpponent() = static_cast<std::int16_t>(bench.range(1));
+  SilentPresentation presentation;
+  BenchRandom random(12345);
+  BenchRandom picker(67890);
+  GameContext game{state, presentation, random};
+  std::int64_t moves = 0;
+
+  for (auto _ : bench) {
+    StartNewGame(game);
+    while (SideHasStones(state.board, 0) != 0 || SideHasStones(state.board, 1) != 0) {
+      const PositionIndex pit = state.computer_in_game != 0 && state.turn == -1
+                                    ? ChooseComputerMove(game)
+                                    : RandomPit(state.board, state.turn == 1 ? 1 : 0, picker);
+      PlayMove(game, pit);
+      ++moves;
+    }
+    benchmark::DoNotOptimize(state.board.data());
+  }
+  bench.SetItemsProcessed(bench.iterations());
+  bench.counters["moves_per_game"] =
+      benchmark::Counter(static_cast<double>(moves) / static_cast<double>(bench.iterations()));
+}
+BENCHMARK(BM_WholeGames)->ArgNames({"stones", "computer"})->ArgsProduct({{3, 4, 5, 6}, {0, 1}});
+
+}  // namespace
+}  // namespace tumbrix
+
+BENCHMARK_MAIN();
