@@ -55,6 +55,10 @@ struct StoneCase {
   int corner_x, corner_y;
 };
 
+void PrintTo(const StoneCase& c, std::ostream* out) {
+  *out << "position " << c.position << " corner " << c.corner_x << "," << c.corner_y;
+}
+
 class StonePlacement : public DrawingFixture, public ::testing::WithParamInterface<StoneCase> {};
 
 TEST_P(StonePlacement, CornerFollowsItsOwnRandomNumbers) {
@@ -215,6 +219,8 @@ TEST_F(DrawingFixture, StoreHighlightIsTwoRingsNearEachCorner) {
 struct FrameCase {
   int state, d;
 };
+
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << "state " << c.state << " d " << c.d; }
 
 class ButtonFrameEdges : public DrawingFixture, public ::testing::WithParamInterface<FrameCase> {};
 

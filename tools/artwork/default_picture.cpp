@@ -80,7 +80,7 @@ void Wood(Screen& out) {
       const double t = y + 5.0 * std::sin(x / 47.0) + 2.5 * std::sin(x / 13.0 + y / 29.0);
       const double band = std::fmod(t + 100.0, 13.0);
       int colour = kBrown;
-      if (band < 1.0 || (band > 6.0 && band < 6.6 && (x / 3 + y) % 4 != 0)) colour = kRed;
+      if (band < 1.0) colour = kRed;
       out.FillBox(x, y, x, y, colour);
     }
   }
@@ -102,14 +102,15 @@ void Board(Screen& out) {
 void PitFrame(Screen& out, PositionIndex pit) {
   const int x = 70 * (pit % 7) + 50;
   const int y = 120 * (pit / 7) + 81;
-  Bevel(out, x - 2, y - 2, x + 52, y + 83, kRed, kYellow, 2);
+  Bevel(out, x - 2, y - 2, x + 52, y + 83, kRed, kRed, 2);
+  Bevel(out, x - 2, y - 2, x + 52, y + 83, kRed, kYellow, 1);
   out.FillBox(x, y, x + 50, y + 81, kBlack);
 }
 
 // A store: a black well for the corner marks, a grey rim round the checked inside.
 void StoreFrame(Screen& out, PositionIndex store) {
   const int dx = store == 0 ? 0 : 500;
-  Bevel(out, dx + 23, 63, dx + 117, 299, kRed, kYellow, 2);
+  RoundedBox(out, dx + 23, 63, dx + 117, 299, 9, kRed);
   RoundedBox(out, dx + 25, 65, dx + 115, 297, 8, kBlack);
   out.FillBox(dx + 38, 79, dx + 102, 283, kDarkGrey);
   out.FillBox(dx + 101, 80, dx + 102, 283, kLightGrey);
@@ -184,9 +185,9 @@ void ReadoutPlate(Screen& out) {
   Bevel(out, 380, 321, 600, 381, kLightCyan, kBlack, 2);
   RoundedBox(out, 392, 330, 413, 371, 7, kWhite);
   RoundedBox(out, 394, 332, 411, 369, 6, kLightGrey);
+  out.FillBox(403, 333, 409, 347, kLightRed);
   out.DrawLine(402, 332, 402, 348, kBlack);
   out.DrawLine(394, 348, 411, 348, kBlack);
-  out.FloodFill(406, 340, kLightRed, kBlack);
   Letter(out, 424, 334, "Right-click here", kBlack);
   Letter(out, 424, 352, "to count stones", kBlack);
 }
