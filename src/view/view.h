@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "rules/game_state.h"
@@ -16,6 +17,9 @@ namespace tumbrix {
 // capture goes into).
 inline constexpr int kSpriteBufferWords = 301;
 using SpriteBuffer = std::array<std::int16_t, kSpriteBufferWords>;
+
+// Seven notes rising by fifths, played when the last stone lands in the mover's own store.
+inline constexpr std::string_view kGoAgainTune = "T150L64MSO0F>CG>DA>EB.";
 
 // The argument with which each sprite is loaded: its count of stored numbers, less one.
 inline constexpr int LastIndex(SpriteName sprite) {
@@ -46,6 +50,8 @@ class View final : public Presentation {
   void PlayOptionWarble(int value);
   void PlayFirstSelectorClick();
   void PlaySecondSelectorClick();
+  // The go-again tune; the caller tests SoundEnabled.
+  void PlayGoAgainTune();
 
   // Sprite loading for the controls and the main loop.
   void SetReadPosition(SpriteName sprite) { reader_.SetReadPosition(sprite); }
@@ -57,6 +63,8 @@ class View final : public Presentation {
   platform::Platform& platform() { return platform_; }
 
  private:
+  void PlayStoneClick();
+
   platform::Platform& platform_;
   const Settings& settings_;
   platform::UniformRandom& random_;

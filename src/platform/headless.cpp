@@ -1,0 +1,182 @@
+#include "platform/headless.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/png_file.h"
+#include "platform/speaker.h"
+
+namespace tumbrix::platform {
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+std::int64_t UnitsAtOrAfter(double seconds) {
+  return static_cast<std::int64_t>(std::ceil(std::max(0.0, seconds) * kToneUnitsPerSecond - 1e-9));
+}
+
+}  // namespace
+
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options) {}
+
+void HeadlessPlatform::ScheduleButtonPress(double at_seconds, int button, int x, int y) {
+  Schedule({UnitsAtOrAfter(at_seconds), false, button, x, y, {}});
+}
+
+void HeadlessPlatform::ScheduleKey(double at_seconds, std::string key) {
+  Schedule({UnitsAtOrAfter(at_seconds), true, 0, 0, 0, std::move(key)});
+}
+
+void HeadlessPlatform::Schedule(ScriptedInput input) {
+  auto later = std::upper_bound(
+      script_.begin(), script_.end(), input.at_units,
+      [](std::int64_t at, const ScriptedInput& other) { return at < other.at_units; });
+  script_.insert(later, std::move(input));
+  escape_armed_ = false;
+  DeliverDueInput();
+}
+
+void HeadlessPlatform::DeliverDueInput() {
+  while (!script_.empty() && script_.front().at_units <= now_units_) {
+    ScriptedInput& input = script_.front();
+    if (input.is_key) {
+      keys_.push_back(std::move(input.key));
+    } else if (input.button == kLeftButton || input.button == kRightButton) {
+      ButtonPress& press = presses_[input.button];
+      ++press.count;
+      press.x = input.x;
+      press.y = input.y;
+    }
+    script_.pop_front();
+  }
+}
+
+void HeadlessPlatform::AdvanceTo(std::int64_t units) {
+  now_units_ = std::max(now_units_, units);
+  DeliverDueInput();
+}
+
+bool HeadlessPlatform::InputWaiting() const {
+  return !keys_.empty() || presses_[0].count > 0 || presses_[1].count > 0;
+}
+
+bool HeadlessPlatform::ResetPointer() {
+  presses_[0] = {};
+  presses_[1] = {};
+  pointer_level_ = -1;
+  return options_.pointer_present;
+}
+
+void HeadlessPlatform::ShowPointer() { pointer_level_ = std::min(pointer_level_ + 1, 0); }
+
+void HeadlessPlatform::HidePointer() { --pointer_level_; }
+
+ButtonPress HeadlessPlatform::ReadButtonPress(int button) {
+  if (button != kLeftButton && button != kRightButton) return {};
+  ButtonPress press = presses_[button];
+  presses_[button].count = 0;
+  return press;
+}
+
+std::string HeadlessPlatform::ReadKey() {
+  if (!keys_.empty()) {
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+  }
+  if (options_.escape_when_script_ends && script_.empty() && !InputWaiting()) {
+    // The pass that read the last input still gets to act on it; Esc comes in the next one.
+    if (escape_armed_) return std::string(1, kEscapeKey);
+    escape_armed_ = true;
+  }
+  return "";
+}
+
+void HeadlessPlatform::WaitForInput(double max_seconds) {
+  if (InputWaiting() || escape_armed_) return;
+  std::int64_t deadline = now_units_ + std::max<std::int64_t>(1, UnitsAtOrAfter(max_seconds));
+  if (!script_.empty()) deadline = std::min(deadline, script_.front().at_units);
+  AdvanceTo(deadline);
+}
+
+double HeadlessPlatform::elapsed_seconds() const {
+  return static_cast<double>(now_units_) / kToneUnitsPerSecond;
+}
+
+double HeadlessPlatform::TimeOfDaySeconds() {
+  return std::fmod(options_.time_of_day_seconds + elapsed_seconds(), kSecondsPerDay);
+}
+
+std::uint64_t HeadlessPlatform::TickCount() {
+  return static_cast<std::uint64_t>(now_units_ / kToneUnitsPerTick);
+}
+
+void HeadlessPlatform::Pause(double seconds) {
+  // n tick changes: the first comes at the next tick, wherever the clock stands.
+  long ticks = std::lround(std::max(0.0, seconds) * kTicksPerSecond);
+  if (ticks <= 0) return;
+  AdvanceTo((now_units_ / kToneUnitsPerTick + ticks) * kToneUnitsPerTick);
+}
+
+int HeadlessPlatform::UnfinishedTones() const {
+  int count = 0;
+  for (auto tone = tone_log_.rbegin(); tone != tone_log_.rend(); ++tone) {
+    if (tone->end_units() <= now_units_) break;
+    ++count;
+  }
+  return count;
+}
+
+void HeadlessPlatform::QueueTone(const Tone& tone) {
+  // A full queue holds the program back until the tone sounding now has finished.
+  while (UnfinishedTones() >= kMaxQueuedTones)
+    AdvanceTo(
+        tone_log_[tone_log_.size() - static_cast<std::size_t>(UnfinishedTones())].end_units());
+  std::int64_t start =
+      tone_log_.empty() ? now_units_ : std::max(now_units_, tone_log_.back().end_units());
+  tone_log_.push_back({tone.frequency_hz, tone.duration_units, start});
+}
+
+void HeadlessPlatform::PlayTone(int frequency_hz, double duration_ticks) {
+  QueueTone({static_cast<double>(std::max(0, frequency_hz)), ToneUnits(duration_ticks)});
+}
+
+void HeadlessPlatform::PlayTune(std::string_view tune) {
+  for (const Tone& tone : ParseTune(tune)) QueueTone(tone);
+  FinishSound();
+}
+
+void HeadlessPlatform::FinishSound() {
+  if (!tone_log_.empty()) AdvanceTo(tone_log_.back().end_units());
+}
+
+std::vector<float> HeadlessPlatform::RenderSound() const {
+  if (tone_log_.empty()) return {};
+  // One run from time 0, the silences between tones as rests: every boundary then falls on
+  // the sample of its exact time.
+  std::vector<Tone> run;
+  std::int64_t cursor = 0;
+  for (const LoggedTone& tone : tone_log_) {
+    if (tone.start_units > cursor)
+      run.push_back({0.0, static_cast<int>(tone.start_units - cursor)});
+    run.push_back({tone.frequency_hz, tone.duration_units});
+    cursor = tone.end_units();
+  }
+  std::vector<float> samples(
+      static_cast<std::size_t>(SamplePosition(cursor, options_.sample_rate_hz)));
+  Synthesiser synthesiser(options_.sample_rate_hz);
+  std::size_t next = 0;
+  synthesiser.Render(samples, [&]() -> std::optional<Tone> {
+    if (next == run.size()) return std::nullopt;
+    return run[next++];
+  });
+  return samples;
+}
+
+bool HeadlessPlatform::SaveScreenPng(const std::string& path, std::string& error) const {
+  return WriteIndexedPng(
+      path, kScreenWidth, kScreenHeight,
+      screen_.pixels().first(static_cast<std::size_t>(kScreenWidth) * kScreenHeight), error);
+}
+
+}  // namespace tumbrix::platform

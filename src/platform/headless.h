@@ -1,0 +1,98 @@
+// The headless backend: scripted pointer presses and keys, a virtual clock that moves only when
+// the program waits, a fixed time of day, and the speaker as a log of tones. A run is
+// reproducible to the sample and takes no real time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/speaker.h"
+
+namespace tumbrix::platform {
+
+struct HeadlessOptions {
+  // The time of day when the run starts, in seconds since midnight.
+  double time_of_day_seconds = 12 * 3600.0;
+  bool pointer_present = true;
+  // Once every scripted input has been read, the keyboard answers Esc, as a closed window
+  // would, so that a scripted game always ends.
+  bool escape_when_script_ends = true;
+  int sample_rate_hz = 48000;
+};
+
+// A tone as the speaker played it; the virtual clock counts in units of 1/32 tick.
+struct LoggedTone {
+  double frequency_hz = 0;  // 0 for a rest
+  int duration_units = 0;
+  std::int64_t start_units = 0;
+
+  std::int64_t end_units() const { return start_units + duration_units; }
+  bool operator==(const LoggedTone&) const = default;
+};
+
+class HeadlessPlatform final : public Platform {
+ public:
+  explicit HeadlessPlatform(HeadlessOptions options = {});
+
+  // The script: input that arrives when the virtual clock reaches `at_seconds`.
+  void ScheduleButtonPress(double at_seconds, int button, int x, int y);
+  // `key` as ReadKey will return it: one character, or "\0" and a scan code.
+  void ScheduleKey(double at_seconds, std::string key);
+
+  bool ResetPointer() override;
+  void ShowPointer() override;
+  void HidePointer() override;
+  ButtonPress ReadButtonPress(int button) override;
+  std::string ReadKey() override;
+  void WaitForInput(double max_seconds) override;
+
+  double TimeOfDaySeconds() override;
+  std::uint64_t TickCount() override;
+  void Pause(double seconds) override;
+
+  void PlayTone(int frequency_hz, double duration_ticks) override;
+  void PlayTune(std::string_view tune) override;
+  void FinishSound() override;
+
+  // What a test looks at.
+  std::int64_t elapsed_units() const { return now_units_; }
+  double elapsed_seconds() const;
+  bool pointer_visible() const { return pointer_level_ == 0; }
+  const std::vector<LoggedTone>& tone_log() const { return tone_log_; }
+  // Tones that have not finished at the current virtual time.
+  int UnfinishedTones() const;
+  // The speaker's samples from time 0 to the end of the last tone, by the shared synthesiser.
+  std::vector<float> RenderSound() const;
+  // The visible 640 x 480 screen as a palette PNG.
+  bool SaveScreenPng(const std::string& path, std::string& error) const;
+
+ private:
+  struct ScriptedInput {
+    std::int64_t at_units = 0;
+    bool is_key = false;
+    int button = 0;
+    int x = 0;
+    int y = 0;
+    std::string key;
+  };
+
+  void Schedule(ScriptedInput input);
+  void AdvanceTo(std::int64_t units);
+  void DeliverDueInput();
+  bool InputWaiting() const;
+  void QueueTone(const Tone& tone);
+
+  HeadlessOptions options_;
+  std::int64_t now_units_ = 0;
+  std::deque<ScriptedInput> script_;
+  std::deque<std::string> keys_;
+  ButtonPress presses_[2];
+  int pointer_level_ = -1;
+  bool escape_armed_ = false;
+  std::vector<LoggedTone> tone_log_;
+};
+
+}  // namespace tumbrix::platform

@@ -1,0 +1,187 @@
+// The headless backend: scripted input, virtual time, the tone log.
+#include "platform/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/png_file.h"
+
+namespace tumbrix::platform {
+namespace {
+
+TEST(HeadlessPointerTest, ResetReportsTheDriverAndLeavesThePointerHidden) {
+  HeadlessPlatform platform;
+  EXPECT_TRUE(platform.ResetPointer());
+  EXPECT_FALSE(platform.pointer_visible());
+  platform.ShowPointer();
+  EXPECT_TRUE(platform.pointer_visible());
+  platform.HidePointer();
+  EXPECT_FALSE(platform.pointer_visible());
+  platform.ShowPointer();
+  EXPECT_TRUE(platform.pointer_visible());
+  HeadlessPlatform without_pointer({.pointer_present = false});
+  EXPECT_FALSE(without_pointer.ResetPointer());
+}
+
+TEST(HeadlessPointerTest, PressesBetweenReadsCountOnceAtTheLastPlace) {
+  HeadlessPlatform platform;
+  platform.ResetPointer();
+  platform.ScheduleButtonPress(0.10, kLeftButton, 130, 90);
+  platform.ScheduleButtonPress(0.20, kRightButton, 400, 350);
+  platform.ScheduleButtonPress(0.30, kLeftButton, 205, 250);
+  platform.ScheduleButtonPress(0.40, kLeftButton, 639, 479);
+  platform.ScheduleButtonPress(5.00, kLeftButton, 1, 2);
+  EXPECT_EQ(platform.ReadButtonPress(kLeftButton).count, 0);
+  platform.Pause(1);
+  ButtonPress left = platform.ReadButtonPress(kLeftButton);
+  EXPECT_EQ(left.count, 3);
+  EXPECT_EQ(left.x, 639);
+  EXPECT_EQ(left.y, 479);
+  EXPECT_EQ(platform.ReadButtonPress(kLeftButton).count, 0) << "a read resets the count";
+  ButtonPress right = platform.ReadButtonPress(kRightButton);
+  EXPECT_EQ(right.count, 1);
+  EXPECT_EQ(right.x, 400);
+  EXPECT_EQ(right.y, 350);
+  platform.WaitForInput(10);
+  EXPECT_EQ(platform.elapsed_units(), 2914) << "the wait ends at the press at 5 s";
+  left = platform.ReadButtonPress(kLeftButton);
+  EXPECT_EQ(left.count, 1);
+  EXPECT_EQ(left.x, 1);
+}
+
+TEST(HeadlessKeyboardTest, KeysComeOnePerReadAndNeverBlock) {
+  HeadlessPlatform platform;
+  const std::string f1("\0;", 2);
+  platform.ScheduleKey(0.5, " ");
+  platform.ScheduleKey(0.5, f1);
+  platform.ScheduleKey(0.5, std::string(1, kEscapeKey));
+  platform.ScheduleKey(9, "x");
+  EXPECT_EQ(platform.ReadKey(), "");
+  EXPECT_EQ(platform.ReadKey(), "") << "the script has not run out";
+  EXPECT_EQ(platform.elapsed_units(), 0) << "reads never move the clock";
+  platform.WaitForInput(0.01);
+  EXPECT_EQ(platform.elapsed_units(), 6);
+  platform.WaitForInput(2);
+  EXPECT_EQ(platform.elapsed_units(), 292);
+  EXPECT_EQ(platform.ReadKey(), " ");
+  EXPECT_EQ(platform.ReadKey(), f1);
+  EXPECT_EQ(platform.ReadKey(), "\x1b");
+  EXPECT_EQ(platform.ReadKey(), "");
+}
+
+// A script that has run out acts like a closed window: Esc, from the pass after the last input.
+TEST(HeadlessKeyboardTest, AnExhaustedScriptAnswersEscapeFromTheNextPassOn) {
+  HeadlessPlatform platform;
+  platform.ResetPointer();
+  platform.ScheduleButtonPress(1, kLeftButton, 100, 100);
+  auto pass = [&] {
+    int presses = platform.ReadButtonPress(kRightButton).count;
+    presses += platform.ReadButtonPress(kLeftButton).count;
+    std::string key = platform.ReadKey();
+    if (presses == 0 && key.empty()) platform.WaitForInput(0.01);
+    return std::pair{presses, key};
+  };
+  int passes = 0;
+  std::pair<int, std::string> result;
+  while ((result = pass()).first == 0) {
+    ASSERT_EQ(result.second, "");
+    ASSERT_LT(++passes, 1000);
+  }
+  EXPECT_EQ(result, (std::pair<int, std::string>{1, ""})) << "the last press still acts";
+  EXPECT_EQ(pass(), (std::pair<int, std::string>{0, "\x1b"}));
+  EXPECT_EQ(pass(), (std::pair<int, std::string>{0, "\x1b"}));
+  HeadlessPlatform interactive({.escape_when_script_ends = false});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(interactive.ReadKey(), "");
+}
+
+TEST(HeadlessClockTest, PausesWaitForTheirNumberOfTickChanges) {
+  const std::pair<double, std::uint64_t> cases[] = {{1.0, 18},  {0.25, 5}, {0.1, 2},
+                                                    {0.054, 1}, {0.02, 0}, {0.0, 0}};
+  for (auto [seconds, ticks] : cases) {
+    HeadlessPlatform platform;
+    platform.WaitForInput(0.03);  // part way into tick 0
+    const std::int64_t start = platform.elapsed_units();
+    ASSERT_EQ(start, 18);
+    platform.Pause(seconds);
+    EXPECT_EQ(platform.TickCount(), ticks) << seconds;
+    const auto ticks_units = static_cast<std::int64_t>(ticks) * kToneUnitsPerTick;
+    EXPECT_EQ(platform.elapsed_units(), ticks > 0 ? ticks_units : start) << seconds;
+    platform.Pause(seconds);  // from a tick boundary: the full n ticks
+    EXPECT_EQ(platform.elapsed_units(), ticks > 0 ? 2 * ticks_units : start) << seconds;
+  }
+}
+
+TEST(HeadlessClockTest, TimeOfDayIsFixedAtTheStartAndFollowsTheVirtualClock) {
+  HeadlessPlatform platform({.time_of_day_seconds = 86399.5});
+  EXPECT_DOUBLE_EQ(platform.TimeOfDaySeconds(), 86399.5);
+  platform.Pause(1);  // 18 ticks, 0.98866 s: past midnight
+  EXPECT_NEAR(platform.TimeOfDaySeconds(), 18 / kTicksPerSecond - 0.5, 1e-9);
+}
+
+TEST(HeadlessSpeakerTest, TonesFollowEachOtherAndTheQueueHoldsThirtyTwo) {
+  HeadlessPlatform platform;
+  platform.PlayTone(500, 0.3);
+  platform.PlayTone(1000, 0.4);
+  platform.PlayTone(500, 0.3);
+  EXPECT_EQ(platform.tone_log(),
+            (std::vector<LoggedTone>{{500, 10, 0}, {1000, 13, 10}, {500, 10, 23}}));
+  EXPECT_EQ(platform.elapsed_units(), 0) << "PlayTone returns at once";
+  for (int i = 3; i < kMaxQueuedTones; ++i) platform.PlayTone(100, 0.1);
+  EXPECT_EQ(platform.elapsed_units(), 0);
+  platform.PlayTone(37, 0.05);  // the 33rd waits until the first has finished
+  EXPECT_EQ(platform.elapsed_units(), 10);
+  EXPECT_EQ(platform.UnfinishedTones(), kMaxQueuedTones);
+  platform.FinishSound();
+  EXPECT_EQ(platform.elapsed_units(), 33 + 29 * 3 + 2);
+  EXPECT_EQ(platform.UnfinishedTones(), 0);
+  platform.Pause(1);
+  platform.PlayTone(440, 0.1);  // an idle speaker starts a tone at once
+  EXPECT_EQ(platform.tone_log().back().start_units, platform.elapsed_units());
+}
+
+TEST(HeadlessSpeakerTest, TheTuneWaitsForWhatWasQueuedAndForItsOwnNotes) {
+  HeadlessPlatform platform;
+  platform.PlayTone(500, 0.3);
+  platform.PlayTune("T150L64MSO0F>CG>DA>EB.");
+  EXPECT_EQ(platform.elapsed_units(), 10 + 105);
+  ASSERT_EQ(platform.tone_log().size(), 15u);
+  EXPECT_EQ(platform.tone_log()[1], (LoggedTone{88, 7, 10}));
+  EXPECT_EQ(platform.tone_log()[13], (LoggedTone{990, 11, 94}));
+}
+
+TEST(HeadlessSpeakerTest, RenderedSoundPutsEveryToneAtTheSampleOfItsTime) {
+  HeadlessPlatform platform;
+  platform.Pause(0.054);  // one tick of silence: 32 units, 2636.4 samples
+  platform.PlayTone(1000, 0.4);
+  std::vector<float> samples = platform.RenderSound();
+  ASSERT_EQ(samples.size(), 3707u);  // 45 units: 3707.4 samples
+  for (std::size_t s = 0; s <= 2636; ++s) ASSERT_EQ(samples[s], 0.0f) << s;
+  EXPECT_NE(samples[2637], 0.0f);
+  EXPECT_NE(samples[3706], 0.0f);
+  EXPECT_TRUE(HeadlessPlatform().RenderSound().empty());
+}
+
+TEST(HeadlessScreenTest, TheScreenSavesAsAPngOfTheVisibleRows) {
+  HeadlessPlatform platform;
+  platform.screen().OpenGraphicsScreen();
+  platform.screen().FillBox(0, 0, 639, 479, 9);
+  platform.screen().DrawCircle(320, 240, 100, 14);
+  platform.screen().SetTextPosition(30, 1);
+  platform.screen().PrintText("Hello");
+  std::string path =
+      (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_screen.png"))
+          .string();
+  std::string error;
+  ASSERT_TRUE(platform.SaveScreenPng(path, error)) << error;
+  auto image = ReadIndexedPng(path, error);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(image) << error;
+  ASSERT_EQ(image->width, 640);
+  ASSERT_EQ(image->height, 480);
+  EXPECT_TRUE(
+      std::equal(image->pixels.begin(), image->pixels.end(), platform.screen().pixels().begin()));
+}
+
+}  // namespace
+}  // namespace tumbrix::platform

@@ -1,0 +1,86 @@
+// The PNG codec and the random generator.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/platform.h"
+#include "platform/png_file.h"
+
+namespace tumbrix::platform {
+namespace {
+
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name))
+      .string();
+}
+
+TEST(PngFileTest, IndexedImagesOfAnySizeRoundTrip) {
+  for (auto [width, height] : {std::pair{1, 1}, {17, 3}, {640, 500}}) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 5) % 16);
+    std::string path = TempPath("round_trip.png"), error;
+    ASSERT_TRUE(WriteIndexedPng(path, width, height, pixels, error)) << error;
+    auto image = ReadIndexedPng(path, error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->width, width);
+    EXPECT_EQ(image->height, height);
+    EXPECT_EQ(image->pixels, pixels);
+    std::filesystem::remove(path);
+  }
+}
+
+// A true-colour PNG is read when every pixel is exactly a palette colour, refused otherwise.
+TEST(PngFileTest, TrueColourPixelsMapToThePaletteOrFailByName) {
+  std::string path = TempPath("rgb.png"), error;
+  std::vector<std::uint8_t> rgb = {0xAA, 0x55, 0x00, 0xFF, 0xFF, 0x55, 0x55, 0x55, 0x55};
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 3;
+  image.height = 1;
+  image.format = PNG_FORMAT_RGB;
+  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
+  auto read = ReadIndexedPng(path, error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(read->pixels, (std::vector<std::uint8_t>{6, 14, 8}));
+
+  rgb[4] = 0xFE;  // the middle pixel is one step off yellow
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 3;
+  image.height = 1;
+  image.format = PNG_FORMAT_RGB;
+  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
+  EXPECT_FALSE(ReadIndexedPng(path, error));
+  EXPECT_NE(error.find("pixel (1, 0) is #FFFE55"), std::string::npos) << error;
+  std::filesystem::remove(path);
+
+  EXPECT_FALSE(ReadIndexedPng(TempPath("missing.png"), error));
+  EXPECT_NE(error.find("missing.png"), std::string::npos);
+}
+
+TEST(RandomGeneratorTest, UniformInTheUnitIntervalAndReproducibleFromItsSeed) {
+  RandomGenerator a(43200.25), b(43200.25), c(43200.5);
+  int buckets[10] = {};
+  bool differs = false;
+  constexpr int kDraws = 100000;
+  for (int i = 0; i < kDraws; ++i) {
+    double value = a.NextUniform();
+    ASSERT_GE(value, 0.0);
+    ASSERT_LT(value, 1.0);
+    ASSERT_EQ(value, b.NextUniform());
+    differs |= value != c.NextUniform();
+    ++buckets[static_cast<int>(value * 10)];
+  }
+  EXPECT_TRUE(differs);
+  for (int count : buckets) EXPECT_NEAR(count, kDraws / 10, kDraws / 100);
+  a.Seed(43200.25);
+  RandomGenerator fresh(43200.25);
+  EXPECT_EQ(a.NextUniform(), fresh.NextUniform());
+}
+
+}  // namespace
+}  // namespace tumbrix::platform

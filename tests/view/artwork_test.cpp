@@ -1,0 +1,219 @@
+// The picture file format and the default picture the build draws: its size, its round trip
+// through PNG, and that everything the program draws over it fits without a seam.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "picture_file.h"
+#include "png_conversion.h"
+#include "recording_platform.h"
+#include "view/view.h"
+
+namespace tumbrix {
+namespace {
+
+using artwork::DecodePictureFile;
+using artwork::EncodePictureFile;
+using artwork::kPictureFileBytes;
+
+std::vector<std::uint8_t> DefaultPictureBytes() {
+  return artwork::ReadWholeFile(TUMBRIX_DEFAULT_PICTURE);
+}
+
+// The picture written to the screen's planes block by block, as the program loads it.
+void LoadOntoScreen(platform::Screen& screen, std::span<const std::uint8_t> bytes) {
+  for (int plane = 0; plane < 4; ++plane) {
+    screen.SelectPlanes(1 << plane);
+    screen.WritePlaneBytes(0, bytes.subspan(static_cast<std::size_t>(32000 * plane), 32000));
+    screen.WritePlaneBytes(32000,
+                           bytes.subspan(static_cast<std::size_t>(128000 + 8000 * plane), 8000));
+  }
+  screen.SelectPlanes(0x0F);
+}
+
+int PixelOf(const std::vector<std::uint8_t>& pixels, int x, int y) {
+  return pixels[static_cast<std::size_t>(y * artwork::kPictureWidth + x)];
+}
+
+TEST(PictureFile, PlanesAndBlocksLieWhereTheFormatSays) {
+  std::vector<std::uint8_t> bytes(kPictureFileBytes, 0);
+  for (int i = 64000; i < 96000; ++i) bytes[static_cast<std::size_t>(i)] = 0xFF;
+  for (int i = 144000; i < 152000; ++i) bytes[static_cast<std::size_t>(i)] = 0xFF;
+  const auto red = DecodePictureFile(bytes);
+  for (int y : {0, 399, 400, 479}) {
+    for (int x : {0, 7, 8, 639}) EXPECT_EQ(PixelOf(red, x, y), 4) << x << "," << y;
+  }
+
+  std::vector<std::uint8_t> marks(kPictureFileBytes, 0);
+  marks[128000] = 0x80;  // leftmost pixel of row 400, plane 0
+  marks[31999] = 0x01;   // rightmost pixel of row 399, plane 0
+  marks[159999] = 0x01;  // plane 3, row 499: below the screen
+  const auto marked = DecodePictureFile(marks);
+  EXPECT_EQ(PixelOf(marked, 0, 400), 1);
+  EXPECT_EQ(PixelOf(marked, 639, 399), 1);
+  EXPECT_EQ(PixelOf(marked, 639, 499), 8);
+  EXPECT_EQ(PixelOf(marked, 1, 400), 0);
+  EXPECT_EQ(EncodePictureFile(marked), marks);
+
+  // A short file: only the upper 400 rows of planes 0 and 1.
+  const auto half = DecodePictureFile(std::vector<std::uint8_t>(64000, 0xFF));
+  EXPECT_EQ(PixelOf(half, 320, 399), 3);
+  EXPECT_EQ(PixelOf(half, 320, 400), 0);
+}
+
+TEST(DefaultPicture, IsAWholeFileThatLoadsAsItDecodes) {
+  const auto bytes = DefaultPictureBytes();
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kPictureFileBytes));
+  const auto pixels = DecodePictureFile(bytes);
+  testing::RecordingPlatform platform;
+  LoadOntoScreen(platform.screen(), bytes);
+  for (int y = 0; y < artwork::kVisibleRows; ++y) {
+    for (int x = 0; x < artwork::kPictureWidth; ++x) {
+      ASSERT_EQ(platform.screen().Pixel(x, y), PixelOf(pixels, x, y)) << x << "," << y;
+    }
+  }
+  for (int y = artwork::kVisibleRows; y < artwork::kPictureRows; ++y) {
+    for (int x = 0; x < artwork::kPictureWidth; ++x) ASSERT_EQ(PixelOf(pixels, x, y), 0);
+  }
+}
+
+TEST(DefaultPicture, RoundTripsThroughPngByteForByte) {
+  const std::string png = std::string(TUMBRIX_TEST_OUTPUT) + "/round_trip.png";
+  const std::string back = std::string(TUMBRIX_TEST_OUTPUT) + "/round_trip.dat";
+  artwork::PictureFileToPng(TUMBRIX_DEFAULT_PICTURE, png);
+  artwork::PngToPictureFile(png, back);
+  EXPECT_EQ(artwork::ReadWholeFile(back), DefaultPictureBytes());
+}
+
+// Each of these is something the program draws over the picture that must leave it exactly
+// as it was: repaints of empty positions, marks switched on and off again, the controls
+// returned to their starting state, the count field removed, the message panel blanked.
+struct Overdraw {
+  const char* name;
+  std::function<void(View&)> draw;
+};
+
+void PrintTo(const Overdraw& overdraw, std::ostream* out) { *out << overdraw.name; }
+
+void PutLabel(View& view, SpriteName label, int x, int y) {
+  view.SetReadPosition(label);
+  view.LoadSprite(LastIndex(label));
+  view.screen().PutSprite(x, y, view.sprite_buffer(), platform::PutMode::Replace);
+}
+
+void OptionCross(platform::Screen& screen, int k, int colour) {
+  screen.DrawLine(181, 334 + 20 * k, 194, 321 + 20 * k, colour);
+  screen.DrawLine(181, 321 + 20 * k, 194, 334 + 20 * k, colour);
+}
+
+const Overdraw kOverdraws[] = {
+    {"every position emptied",
+     [](View& view) {
+       for (PositionIndex p = 0; p < kPositionCount; ++p) view.DrawEmptyPosition(p);
+     }},
+    {"every position marked and unmarked",
+     [](View& view) {
+       for (PositionIndex p = 0; p < kPositionCount; ++p) {
+         view.HighlightPosition(p, true);
+         view.HighlightPosition(p, false);
+       }
+     }},
+    {"new-game button pressed and released",
+     [](View& view) {
+       view.ButtonFrame(0, 0);
+       PutLabel(view, SpriteName::NewLabel, 75, 343);
+       view.ButtonFrame(1, 0);
+       PutLabel(view, SpriteName::NewLabel, 74, 342);
+     }},
+    // Pressing it ends the program, which leaves one black pixel of the pressed label at
+    // (106, 438) uncovered; only its resting look matters.
+    {"quit button at rest",
+     [](View& view) {
+       view.ButtonFrame(1, 80);
+       PutLabel(view, SpriteName::ExitLabel, 74, 422);
+     }},
+    {"option marks in their starting state",
+     [](View& view) {
+       platform::Screen& screen = view.screen();
+       OptionCross(screen, 0, 13);  // sound on
+       for (int k = 1; k < 5; ++k) OptionCross(screen, k, 0);
+       screen.DrawBox(180, 400, 195, 415, 15);  // computer opponent on, then off again
+       screen.DrawBox(180, 400, 195, 415, 7);
+     }},
+    {"three stones per pit chosen",
+     [](View& view) {
+       for (int i = 0; i < 4; ++i) {
+         for (int radius = 1; radius <= 5; ++radius) {
+           view.screen().DrawCircle(188 + 40 * i, 456, radius, 0);
+           view.screen().DrawCircle(188, 456, radius, 8 - radius / 5);
+         }
+       }
+     }},
+    {"count field removed",
+     [](View& view) {
+       platform::Screen& screen = view.screen();
+       screen.CaptureArea(429, 29, 466, 50, view.sprite_buffer());
+       screen.PutSprite(469, 29, view.sprite_buffer(), platform::PutMode::Replace);
+     }},
+    {"message panel blanked",
+     [](View& view) {
+       MessagePanel panel;
+       view.ShowMessages(panel);
+     }},
+};
+
+class SeamlessOverdraw : public ::testing::TestWithParam<Overdraw> {};
+
+TEST_P(SeamlessOverdraw, LeavesThePictureAsItWas) {
+  const auto bytes = DefaultPictureBytes();
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kPictureFileBytes));
+  const auto pixels = DecodePictureFile(bytes);
+  testing::RecordingPlatform platform;
+  Settings settings;
+  testing::ScriptedRandom random;
+  View view(platform, settings, random);
+  LoadOntoScreen(platform.screen(), bytes);
+  GetParam().draw(view);
+  int differences = 0;
+  for (int y = 0; y < artwork::kVisibleRows; ++y) {
+    for (int x = 0; x < artwork::kPictureWidth; ++x) {
+      if (platform.screen().Pixel(x, y) != PixelOf(pixels, x, y) && ++differences <= 5) {
+        ADD_FAILURE() << "changed at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultPicture, SeamlessOverdraw, ::testing::ValuesIn(kOverdraws),
+                         [](const ::testing::TestParamInfo<Overdraw>& param_info) {
+                           std::string name;
+                           for (const char* c = param_info.param.name; *c != 0; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+TEST(DefaultPicture, ControlsShowTheirStartingState) {
+  const auto pixels = DecodePictureFile(DefaultPictureBytes());
+  EXPECT_EQ(PixelOf(pixels, 60, 335), 7) << "new-game button face";
+  EXPECT_EQ(PixelOf(pixels, 60, 415), 7) << "quit button face";
+  EXPECT_EQ(PixelOf(pixels, 40, 320), 15) << "raised edge";
+  EXPECT_EQ(PixelOf(pixels, 140, 380), 8) << "raised edge";
+  EXPECT_EQ(PixelOf(pixels, 187, 327), 13) << "sound on";
+  EXPECT_EQ(PixelOf(pixels, 180, 400), 7) << "computer-moves-first disabled";
+  EXPECT_EQ(PixelOf(pixels, 180, 380), 15) << "computer-opponent box";
+  EXPECT_EQ(PixelOf(pixels, 193, 456), 7) << "three stones per pit chosen";
+  EXPECT_EQ(PixelOf(pixels, 233, 456), 0) << "four stones not chosen";
+  // The plate stands out from what lies around it.
+  const int around = PixelOf(pixels, 375, 350);
+  for (auto [x, y] : {std::pair{380, 321}, {600, 381}, {490, 350}}) {
+    EXPECT_NE(PixelOf(pixels, x, y), around) << x << "," << y;
+  }
+}
+
+}  // namespace
+}  // namespace tumbrix

@@ -1,0 +1,76 @@
+// A platform that records what the view asks of the speaker and the clock, and random numbers
+// given by the test.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tumbrix::testing {
+
+struct Tone {
+  int frequency_hz;
+  double duration_ticks;
+  bool operator==(const Tone&) const = default;
+};
+
+// One entry per request, in order: tones, tunes and pauses all in one log.
+struct SoundEvent {
+  enum class Kind { Tone, Tune, Pause } kind;
+  Tone tone{};
+  std::string tune;
+  double pause_seconds = 0;
+};
+
+class RecordingPlatform final : public platform::Platform {
+ public:
+  bool ResetPointer() override { return true; }
+  void ShowPointer() override {}
+  void HidePointer() override {}
+  platform::ButtonPress ReadButtonPress(int) override { return {}; }
+  std::string ReadKey() override { return ""; }
+  void WaitForInput(double) override {}
+  double TimeOfDaySeconds() override { return 0; }
+  std::uint64_t TickCount() override { return 0; }
+  void Pause(double seconds) override {
+    events.push_back({SoundEvent::Kind::Pause, {}, "", seconds});
+  }
+  void PlayTone(int frequency_hz, double duration_ticks) override {
+    events.push_back({SoundEvent::Kind::Tone, {frequency_hz, duration_ticks}, "", 0});
+  }
+  void PlayTune(std::string_view tune) override {
+    events.push_back({SoundEvent::Kind::Tune, {}, std::string(tune), 0});
+  }
+  void FinishSound() override {}
+
+  std::vector<Tone> Tones() const {
+    std::vector<Tone> tones;
+    for (const auto& event : events) {
+      if (event.kind == SoundEvent::Kind::Tone) tones.push_back(event.tone);
+    }
+    return tones;
+  }
+
+  std::vector<SoundEvent> events;
+};
+
+// Hands out the numbers it was given, over and over.
+class ScriptedRandom final : public platform::UniformRandom {
+ public:
+  explicit ScriptedRandom(std::vector<double> values = {0.5}) : values_(std::move(values)) {}
+  double NextUniform() override {
+    const double value = values_[next_ % values_.size()];
+    ++next_;
+    return value;
+  }
+  std::size_t draws() const { return next_; }
+
+ private:
+  std::vector<double> values_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace tumbrix::testing
