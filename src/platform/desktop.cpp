@@ -18,6 +18,11 @@ constexpr int kSampleRateHz = 48000;
 constexpr int kAudioBufferSamples = 512;
 constexpr std::size_t kKeyBufferSize = 16;
 constexpr double kSoundPollSeconds = 0.002;
+// Reads within this time of the last look at the event queue do not look again: a pass of
+// the main loop makes three reads in a row.
+constexpr double kPumpIntervalSeconds = 0.002;
+// A sound device idle this long is closed: even paused, its thread would go on waking up.
+constexpr double kAudioIdleCloseSeconds = 2.0;
 
 // Scan codes of the keys that have no character.
 int ExtendedScanCode(SDL_Keycode key) {
@@ -105,6 +110,7 @@ class DesktopPlatform final : public Platform {
   bool OpenWindow();
   void ApplyPointerVisibility();
   void ServiceSound();
+  void OpenAudio();
   // Sleeps until `deadline_seconds` or, with `until_input`, the first input event.
   void WaitUntil(double deadline_seconds, bool until_input);
   bool InputWaiting() const;
@@ -121,6 +127,7 @@ class DesktopPlatform final : public Platform {
   std::uint64_t presented_generation_ = 0;
   bool presented_once_ = false;
   bool present_pending_ = false;
+  double last_pump_seconds_ = -1;
 
   std::uint64_t clock_start_ = 0;
   double counter_hz_ = 1;
@@ -132,7 +139,8 @@ class DesktopPlatform final : public Platform {
 
   SpeakerQueue speaker_{kSampleRateHz};
   SDL_AudioDeviceID audio_device_ = 0;
-  bool audio_paused_ = true;
+  bool audio_failed_ = false;  // no sound device: the queue drains on the clock
+  double audio_idle_since_seconds_ = -1;
   double audio_latency_seconds_ = 0;
   std::int64_t silent_samples_done_ = 0;
 };
@@ -145,19 +153,26 @@ DesktopPlatform::DesktopPlatform() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (video_) SDL_StartTextInput();
+  audio_failed_ = SDL_InitSubSystem(SDL_INIT_AUDIO) != 0;
+}
 
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec wanted{};
-    wanted.freq = kSampleRateHz;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 1;
-    wanted.samples = kAudioBufferSamples;
-    wanted.callback = &DesktopPlatform::AudioCallback;
-    wanted.userdata = this;
-    SDL_AudioSpec obtained{};
-    audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (audio_device_ != 0) audio_latency_seconds_ = 3.0 * obtained.samples / obtained.freq;
+void DesktopPlatform::OpenAudio() {
+  SDL_AudioSpec wanted{};
+  wanted.freq = kSampleRateHz;
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = 1;
+  wanted.samples = kAudioBufferSamples;
+  wanted.callback = &DesktopPlatform::AudioCallback;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained{};
+  audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (audio_device_ == 0) {
+    audio_failed_ = true;
+    silent_samples_done_ = static_cast<std::int64_t>(NowSeconds() * kSampleRateHz);
+    return;
   }
+  audio_latency_seconds_ = 3.0 * obtained.samples / obtained.freq;
+  SDL_PauseAudioDevice(audio_device_, 0);
 }
 
 DesktopPlatform::~DesktopPlatform() {
@@ -245,8 +260,14 @@ bool DesktopPlatform::HandleEvent(const SDL_Event& event) {
 
 void DesktopPlatform::Service() {
   if (video_) {
+    double now = NowSeconds();
+    if (now - last_pump_seconds_ >= kPumpIntervalSeconds) {
+      SDL_PumpEvents();
+      last_pump_seconds_ = now;
+    }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) HandleEvent(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      HandleEvent(event);
   }
   Present();
   ServiceSound();
@@ -360,8 +381,7 @@ void DesktopPlatform::WaitUntil(double deadline_seconds, bool until_input) {
     if (now >= deadline_seconds) return;
     double wake = deadline_seconds;
     if (present_pending_) wake = std::min(wake, last_present_seconds_ + present_interval_seconds_);
-    if (audio_device_ == 0 && speaker_.Unfinished() > 0)
-      wake = std::min(wake, now + kSoundPollSeconds);
+    if (audio_failed_ && speaker_.Unfinished() > 0) wake = std::min(wake, now + kSoundPollSeconds);
     int wait_ms = std::max(1, static_cast<int>(std::ceil((wake - now) * 1000)));
     if (!video_) {
       SDL_Delay(static_cast<Uint32>(wait_ms));
@@ -369,7 +389,9 @@ void DesktopPlatform::WaitUntil(double deadline_seconds, bool until_input) {
     }
     // Sleeps in the event queue: no busy loop while idle.
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, wait_ms) && HandleEvent(event) && until_input) {
+    bool got_event = SDL_WaitEventTimeout(&event, wait_ms);
+    last_pump_seconds_ = NowSeconds();  // the wait has looked at the event queue
+    if (got_event && HandleEvent(event) && until_input) {
       Service();
       return;
     }
@@ -405,17 +427,24 @@ void DesktopPlatform::Pause(double seconds) {
 }
 
 void DesktopPlatform::ServiceSound() {
-  if (audio_device_ == 0) {
+  if (audio_failed_) {
     // No sound device: the queue drains on the clock, silently, at the same pace.
     auto due = static_cast<std::int64_t>(NowSeconds() * kSampleRateHz);
     if (due > silent_samples_done_) speaker_.Skip(due - silent_samples_done_);
     silent_samples_done_ = std::max(silent_samples_done_, due);
     return;
   }
-  // An idle device is paused so that its thread stops calling for samples.
-  if (!audio_paused_ && speaker_.Unfinished() == 0 && speaker_.idle_renders() >= 2) {
-    SDL_PauseAudioDevice(audio_device_, 1);
-    audio_paused_ = true;
+  if (audio_device_ == 0) return;
+  if (speaker_.Unfinished() > 0 || speaker_.idle_renders() < 2) {
+    audio_idle_since_seconds_ = -1;
+    return;
+  }
+  double now = NowSeconds();
+  if (audio_idle_since_seconds_ < 0) audio_idle_since_seconds_ = now;
+  if (now - audio_idle_since_seconds_ >= kAudioIdleCloseSeconds) {
+    SDL_CloseAudioDevice(audio_device_);
+    audio_device_ = 0;
+    audio_idle_since_seconds_ = -1;
   }
 }
 
@@ -423,10 +452,7 @@ void DesktopPlatform::QueueTone(const Tone& tone) {
   ServiceSound();
   while (!speaker_.TryPush(tone))
     WaitUntil(NowSeconds() + kSoundPollSeconds, false);  // 32 tones wait: until one is done
-  if (audio_device_ != 0 && audio_paused_) {
-    SDL_PauseAudioDevice(audio_device_, 0);
-    audio_paused_ = false;
-  }
+  if (!audio_failed_ && audio_device_ == 0) OpenAudio();
 }
 
 void DesktopPlatform::WaitForQueuedTones() {
@@ -446,7 +472,7 @@ void DesktopPlatform::PlayTune(std::string_view tune) {
 void DesktopPlatform::FinishSound() {
   WaitForQueuedTones();
   // The device still holds its last buffers: let them play out.
-  if (audio_device_ != 0 && !audio_paused_) WaitUntil(NowSeconds() + audio_latency_seconds_, false);
+  if (audio_device_ != 0) WaitUntil(NowSeconds() + audio_latency_seconds_, false);
 }
 
 }  // namespace
