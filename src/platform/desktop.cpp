@@ -155,6 +155,18 @@ DesktopPlatform::DesktopPlatform() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (video_) {
+    // With no display SDL falls back on a window nobody can see: that is no display at all,
+    // unless someone asked for such a driver by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    bool invisible =
+        driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && !(requested && SDL_strcasecmp(requested, driver) == 0)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      video_ = false;
+    }
+  }
   if (video_) SDL_StartTextInput();
   audio_failed_ = SDL_InitSubSystem(SDL_INIT_AUDIO) != 0;
 }
@@ -315,6 +327,7 @@ bool DesktopPlatform::OpenWindow() {
 void DesktopPlatform::Present() {
   // Nothing shows while display refresh is off: the picture appears at once and complete.
   if (!video_ || !screen_.display_refresh_on()) return;
+  if (!presented_once_ && screen_.generation() == 0) return;  // no blank window before a picture
   if (presented_once_ && screen_.generation() == presented_generation_) {
     present_pending_ = false;
     return;
