@@ -1,0 +1,188 @@
+// The desktop backend in a real window on a virtual X display: what is drawn shows with the
+// palette's colours, and clicks and keys arrive in 640 x 480 pixels. Run under xvfb-run;
+// TUMBRIX_EXPECT_SCALE says which whole scale the display size leads to.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tumbrix::platform {
+namespace {
+
+// The root window as 0xRRGGBB values, from xwd's dump.
+struct Snapshot {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+};
+
+std::uint32_t BigEndian32(const std::vector<std::uint8_t>& data, std::size_t at) {
+  return static_cast<std::uint32_t>(data.at(at)) << 24 | data.at(at + 1) << 16 |
+         data.at(at + 2) << 8 | data.at(at + 3);
+}
+
+Snapshot TakeSnapshot() {
+  std::string path =
+      (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_root.xwd"))
+          .string();
+  EXPECT_EQ(std::system(("xwd -root -silent > " + path).c_str()), 0);
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove(path);
+  Snapshot snapshot;
+  if (data.size() < 100) return snapshot;
+  // The header's fields are big-endian 32-bit words.
+  auto field = [&](int index) { return BigEndian32(data, 4 * static_cast<std::size_t>(index)); };
+  std::uint32_t header_size = field(0), byte_order = field(7), bits_per_pixel = field(11),
+                bytes_per_line = field(12), red_mask = field(14), green_mask = field(15),
+                blue_mask = field(16), colour_count = field(19);
+  EXPECT_TRUE(bits_per_pixel == 24 || bits_per_pixel == 32) << "run the display at 24 bits";
+  const std::size_t pixel_bytes = bits_per_pixel / 8;
+  snapshot.width = static_cast<int>(field(4));
+  snapshot.height = static_cast<int>(field(5));
+  std::size_t image = header_size + 12 * static_cast<std::size_t>(colour_count);
+  auto channel = [](std::uint32_t value, std::uint32_t mask) {
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      value >>= 1;
+    }
+    return value & mask;
+  };
+  for (int y = 0; y < snapshot.height; ++y)
+    for (int x = 0; x < snapshot.width; ++x) {
+      std::size_t at = image + static_cast<std::size_t>(y) * bytes_per_line +
+                       pixel_bytes * static_cast<std::size_t>(x);
+      std::uint32_t value = 0;
+      for (std::size_t b = 0; b < pixel_bytes; ++b) {
+        std::uint32_t byte = data.at(at + b);
+        value |= byte_order == 0 ? byte << (8 * b) : byte << (8 * (pixel_bytes - 1 - b));
+      }
+      snapshot.pixels.push_back(channel(value, red_mask) << 16 | channel(value, green_mask) << 8 |
+                                channel(value, blue_mask));
+    }
+  return snapshot;
+}
+
+void RunCommand(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
+  const char* expected_scale_text = std::getenv("TUMBRIX_EXPECT_SCALE");
+  if (expected_scale_text == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
+  const int expected_scale = std::atoi(expected_scale_text);
+
+  std::unique_ptr<Platform> platform = CreateDesktopPlatform();
+  ASSERT_TRUE(platform->ResetPointer()) << "no display";
+  Screen& screen = platform->screen();
+  screen.OpenGraphicsScreen();
+  screen.FillBox(0, 0, 639, 479, 1);
+  screen.DrawBox(0, 0, 639, 479, 14);
+  for (int colour = 0; colour < 16; ++colour)  // a 40-pixel band of each colour
+    screen.FillBox(40 * colour, 200, 40 * colour + 39, 279, colour);
+  for (int i = 0; i < 10; ++i) platform->WaitForInput(0.02);
+
+  Snapshot snapshot = TakeSnapshot();
+  ASSERT_GT(snapshot.width, 0);
+  // The window is where the yellow frame is: its corners give place and scale.
+  int left = snapshot.width, top = snapshot.height, right = -1, bottom = -1;
+  for (int y = 0; y < snapshot.height; ++y)
+    for (int x = 0; x < snapshot.width; ++x)
+      if (snapshot.At(x, y) == kPalette[14]) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0) << "nothing drawn shows on the display";
+  const int scale = (right - left + 1) / kScreenWidth;
+  EXPECT_EQ(scale, expected_scale);
+  ASSERT_EQ(right - left + 1, kScreenWidth * scale);
+  ASSERT_EQ(bottom - top + 1, kScreenHeight * scale);
+  auto shown = [&](int x, int y) { return snapshot.At(left + x * scale, top + y * scale); };
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_EQ(shown(40 * colour, 200), kPalette[static_cast<std::size_t>(colour)]) << colour;
+    EXPECT_EQ(shown(40 * colour + 39, 279), kPalette[static_cast<std::size_t>(colour)]) << colour;
+    EXPECT_EQ(snapshot.At(left + (40 * colour + 40) * scale - 1, top + 280 * scale - 1),
+              kPalette[static_cast<std::size_t>(colour)])
+        << "the last display pixel of colour " << colour;
+  }
+  EXPECT_EQ(shown(1, 1), kPalette[1]);
+  EXPECT_EQ(shown(320, 199), kPalette[1]);
+
+  // Clicks: in the middle of a screen pixel's block of display pixels.
+  auto click = [&](int x, int y, int x_button) {
+    RunCommand("xdotool mousemove --sync " + std::to_string(left + x * scale + scale / 2) + " " +
+               std::to_string(top + y * scale + scale / 2) + " click " + std::to_string(x_button));
+  };
+  platform->ReadButtonPress(kLeftButton);
+  platform->ReadButtonPress(kRightButton);
+  click(123, 321, 1);
+  click(0, 0, 3);
+  click(639, 479, 1);
+  ButtonPress left_press, right_press;
+  for (int i = 0; i < 100 && left_press.count < 2; ++i) {
+    platform->WaitForInput(0.02);
+    ButtonPress read = platform->ReadButtonPress(kLeftButton);
+    if (read.count > 0) left_press = {left_press.count + read.count, read.x, read.y};
+    read = platform->ReadButtonPress(kRightButton);
+    if (read.count > 0) right_press = {right_press.count + read.count, read.x, read.y};
+  }
+  EXPECT_EQ(left_press.count, 2);
+  EXPECT_EQ(left_press.x, 639);
+  EXPECT_EQ(left_press.y, 479);
+  EXPECT_EQ(right_press.count, 1);
+  EXPECT_EQ(right_press.x, 0);
+  EXPECT_EQ(right_press.y, 0);
+  click(123, 321, 1);
+  for (int i = 0; i < 100 && left_press.count < 3; ++i) {
+    platform->WaitForInput(0.02);
+    ButtonPress read = platform->ReadButtonPress(kLeftButton);
+    if (read.count > 0) left_press = {left_press.count + read.count, read.x, read.y};
+  }
+  EXPECT_EQ(left_press.count, 3);
+  EXPECT_EQ(left_press.x, 123);
+  EXPECT_EQ(left_press.y, 321);
+
+  // Keys go to the window under the pointer: a character, an extended key, Esc.
+  RunCommand("xdotool key space F1 Escape");
+  std::vector<std::string> keys;
+  for (int i = 0; i < 100 && keys.size() < 3; ++i) {
+    platform->WaitForInput(0.02);
+    for (std::string key = platform->ReadKey(); !key.empty(); key = platform->ReadKey())
+      keys.push_back(key);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{" ", std::string("\0;", 2), "\x1b"}));
+  EXPECT_EQ(platform->ReadKey(), "");
+
+  // Tones play through the audio device (or drain on the clock) and the queue empties.
+  platform->PlayTone(440, 0.4);
+  platform->PlayTune("T150L64MSO0F>CG>DA>EB.");
+  platform->FinishSound();
+}
+
+// With no display there is no pointer driver; the clock and the speaker still keep their pace.
+TEST(DesktopTest, WithoutADisplayThePointerResetReportsNoDriver) {
+  if (std::getenv("TUMBRIX_EXPECT_NO_DISPLAY") == nullptr) GTEST_SKIP() << "run through ctest";
+  std::unique_ptr<Platform> platform = CreateDesktopPlatform();
+  EXPECT_FALSE(platform->ResetPointer());
+  platform->screen().OpenGraphicsScreen();
+  std::uint64_t start = platform->TickCount();
+  platform->Pause(0.1);
+  EXPECT_GE(platform->TickCount(), start + 2);
+  for (int i = 0; i < 40; ++i) platform->PlayTone(500, 0.1);  // more than the queue holds
+  platform->FinishSound();
+  EXPECT_EQ(platform->ReadKey(), "");
+}
+
+}  // namespace
+}  // namespace tumbrix::platform
