@@ -1,15 +1,18 @@
 // The desktop backend: the screen in an SDL2 window scaled by a whole factor, the pointer and
-// keyboard from its events, the clock from the performance counter, and the speaker as an
+// keyboard from its events, the clock from the monotonic clock, and the speaker as an
 // audio device fed from the shared tone queue.
 #include <SDL.h>
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 
 #include "platform/platform.h"
 #include "platform/speaker.h"
+#include "platform/x11_connection.h"
 
 namespace tumbrix::platform {
 namespace {
@@ -119,6 +122,9 @@ class DesktopPlatform final : public Platform {
 
   bool video_ = false;
   SDL_Window* window_ = nullptr;
+  // On X11 an idle wait sleeps on the display connection itself, which costs less per wake
+  // than a full look at SDL's event sources.
+  int x11_connection_ = -1;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::vector<std::uint32_t> frame_;
@@ -129,8 +135,7 @@ class DesktopPlatform final : public Platform {
   bool present_pending_ = false;
   double last_pump_seconds_ = -1;
 
-  std::uint64_t clock_start_ = 0;
-  double counter_hz_ = 1;
+  std::chrono::steady_clock::time_point clock_start_ = std::chrono::steady_clock::now();
 
   ButtonPress presses_[2];
   int pointer_level_ = -1;
@@ -146,12 +151,22 @@ class DesktopPlatform final : public Platform {
 };
 
 DesktopPlatform::DesktopPlatform() {
-  clock_start_ = SDL_GetPerformanceCounter();
-  counter_hz_ = static_cast<double>(SDL_GetPerformanceFrequency());
   // A click that brings the window to the front is a press like any other.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (video_) {
+    // With no display SDL falls back on a window nobody can see: that is no display at all,
+    // unless someone asked for such a driver by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    bool invisible =
+        driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && !(requested && SDL_strcasecmp(requested, driver) == 0)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      video_ = false;
+    }
+  }
   if (video_) SDL_StartTextInput();
   audio_failed_ = SDL_InitSubSystem(SDL_INIT_AUDIO) != 0;
 }
@@ -190,7 +205,8 @@ void DesktopPlatform::AudioCallback(void* user_data, Uint8* stream, int length_b
 }
 
 double DesktopPlatform::NowSeconds() const {
-  return static_cast<double>(SDL_GetPerformanceCounter() - clock_start_) / counter_hz_;
+  // The monotonic clock, read without a system call.
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start_).count();
 }
 
 bool DesktopPlatform::HandleEvent(const SDL_Event& event) {
@@ -230,17 +246,21 @@ bool DesktopPlatform::HandleEvent(const SDL_Event& event) {
         }
         return false;  // the platform keeps Alt+Enter to itself
       }
-      std::string text;
-      if (key == SDLK_ESCAPE) text = "\x1b";
-      if (key == SDLK_RETURN || key == SDLK_KP_ENTER) text = "\r";
-      if (key == SDLK_BACKSPACE) text = "\b";
-      if (key == SDLK_TAB) text = "\t";
-      if ((modifiers & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z)
-        text = std::string(1, static_cast<char>(key - SDLK_a + 1));
-      if (int scan_code = ExtendedScanCode(key))
-        text = std::string{'\0', static_cast<char>(scan_code)};
-      if (text.empty()) return false;  // characters come as text input
-      if (keys_.size() < kKeyBufferSize) keys_.push_back(text);
+      int code = 0;
+      if (key == SDLK_ESCAPE) code = kEscapeKey;
+      if (key == SDLK_RETURN || key == SDLK_KP_ENTER) code = '\r';
+      if (key == SDLK_BACKSPACE) code = '\b';
+      if (key == SDLK_TAB) code = '\t';
+      if ((modifiers & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z) code = key - SDLK_a + 1;
+      int scan_code = ExtendedScanCode(key);
+      if (code == 0 && scan_code == 0) return false;  // characters come as text input
+      if (keys_.size() >= kKeyBufferSize) return true;
+      if (scan_code != 0) {
+        keys_.emplace_back(2, '\0');
+        keys_.back()[1] = static_cast<char>(scan_code);
+      } else {
+        keys_.emplace_back(1, static_cast<char>(code));
+      }
       return true;
     }
     case SDL_TEXTINPUT: {
@@ -299,6 +319,7 @@ bool DesktopPlatform::OpenWindow() {
     return false;
   }
   frame_.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+  x11_connection_ = X11ConnectionOf(window_);
   ApplyPointerVisibility();
   return true;
 }
@@ -306,6 +327,7 @@ bool DesktopPlatform::OpenWindow() {
 void DesktopPlatform::Present() {
   // Nothing shows while display refresh is off: the picture appears at once and complete.
   if (!video_ || !screen_.display_refresh_on()) return;
+  if (!presented_once_ && screen_.generation() == 0) return;  // no blank window before a picture
   if (presented_once_ && screen_.generation() == presented_generation_) {
     present_pending_ = false;
     return;
@@ -385,6 +407,19 @@ void DesktopPlatform::WaitUntil(double deadline_seconds, bool until_input) {
     int wait_ms = std::max(1, static_cast<int>(std::ceil((wake - now) * 1000)));
     if (!video_) {
       SDL_Delay(static_cast<Uint32>(wait_ms));
+      continue;
+    }
+    if (x11_connection_ >= 0) {
+      // Xlib may hold events it has already read: those go to SDL before any sleep.
+      if (X11EventsPending(window_) || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        SDL_PumpEvents();
+        last_pump_seconds_ = NowSeconds();
+        continue;
+      }
+      pollfd connection{x11_connection_, POLLIN, 0};
+      bool readable = poll(&connection, 1, wait_ms) > 0;
+      if (readable) SDL_PumpEvents();
+      last_pump_seconds_ = NowSeconds();  // nothing arrived, or SDL has taken it
       continue;
     }
     // Sleeps in the event queue: no busy loop while idle.

@@ -78,7 +78,7 @@ void RunCommand(const std::string& command) {
 
 TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
   const char* expected_scale_text = std::getenv("TUMBRIX_EXPECT_SCALE");
-  ASSERT_NE(expected_scale_text, nullptr) << "run through ctest, which starts Xvfb";
+  if (expected_scale_text == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
   const int expected_scale = std::atoi(expected_scale_text);
 
   std::unique_ptr<Platform> platform = CreateDesktopPlatform();
@@ -168,6 +168,20 @@ TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
   platform->PlayTone(440, 0.4);
   platform->PlayTune("T150L64MSO0F>CG>DA>EB.");
   platform->FinishSound();
+}
+
+// With no display there is no pointer driver; the clock and the speaker still keep their pace.
+TEST(DesktopTest, WithoutADisplayThePointerResetReportsNoDriver) {
+  if (std::getenv("TUMBRIX_EXPECT_NO_DISPLAY") == nullptr) GTEST_SKIP() << "run through ctest";
+  std::unique_ptr<Platform> platform = CreateDesktopPlatform();
+  EXPECT_FALSE(platform->ResetPointer());
+  platform->screen().OpenGraphicsScreen();
+  std::uint64_t start = platform->TickCount();
+  platform->Pause(0.1);
+  EXPECT_GE(platform->TickCount(), start + 2);
+  for (int i = 0; i < 40; ++i) platform->PlayTone(500, 0.1);  // more than the queue holds
+  platform->FinishSound();
+  EXPECT_EQ(platform->ReadKey(), "");
 }
 
 }  // namespace
