@@ -10,67 +10,13 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/x11_snapshot.h"
 
 namespace tumbrix::platform {
 namespace {
 
-// The root window as 0xRRGGBB values, from xwd's dump.
-struct Snapshot {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t At(int x, int y) const {
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)];
-  }
-};
-
-std::uint32_t BigEndian32(const std::vector<std::uint8_t>& data, std::size_t at) {
-  return static_cast<std::uint32_t>(data.at(at)) << 24 | data.at(at + 1) << 16 |
-         data.at(at + 2) << 8 | data.at(at + 3);
-}
-
-Snapshot TakeSnapshot() {
-  std::string path =
-      (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_root.xwd"))
-          .string();
-  EXPECT_EQ(std::system(("xwd -root -silent > " + path).c_str()), 0);
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), {});
-  std::filesystem::remove(path);
-  Snapshot snapshot;
-  if (data.size() < 100) return snapshot;
-  // The header's fields are big-endian 32-bit words.
-  auto field = [&](int index) { return BigEndian32(data, 4 * static_cast<std::size_t>(index)); };
-  std::uint32_t header_size = field(0), byte_order = field(7), bits_per_pixel = field(11),
-                bytes_per_line = field(12), red_mask = field(14), green_mask = field(15),
-                blue_mask = field(16), colour_count = field(19);
-  EXPECT_TRUE(bits_per_pixel == 24 || bits_per_pixel == 32) << "run the display at 24 bits";
-  const std::size_t pixel_bytes = bits_per_pixel / 8;
-  snapshot.width = static_cast<int>(field(4));
-  snapshot.height = static_cast<int>(field(5));
-  std::size_t image = header_size + 12 * static_cast<std::size_t>(colour_count);
-  auto channel = [](std::uint32_t value, std::uint32_t mask) {
-    while (mask && !(mask & 1)) {
-      mask >>= 1;
-      value >>= 1;
-    }
-    return value & mask;
-  };
-  for (int y = 0; y < snapshot.height; ++y)
-    for (int x = 0; x < snapshot.width; ++x) {
-      std::size_t at = image + static_cast<std::size_t>(y) * bytes_per_line +
-                       pixel_bytes * static_cast<std::size_t>(x);
-      std::uint32_t value = 0;
-      for (std::size_t b = 0; b < pixel_bytes; ++b) {
-        std::uint32_t byte = data.at(at + b);
-        value |= byte_order == 0 ? byte << (8 * b) : byte << (8 * (pixel_bytes - 1 - b));
-      }
-      snapshot.pixels.push_back(channel(value, red_mask) << 16 | channel(value, green_mask) << 8 |
-                                channel(value, blue_mask));
-    }
-  return snapshot;
-}
+using tumbrix::testing::Snapshot;
+using tumbrix::testing::TakeSnapshot;
 
 void RunCommand(const std::string& command) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
