@@ -1,0 +1,223 @@
+// The built game in a real window on a virtual X display, played as a person would with
+// xdotool: an option box, the read-out switch, the space bar, a pit and Esc. The window is read
+// back with xwd and the sound captured through SDL's disk audio driver.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "shell/background_picture.h"
+#include "support/x11_snapshot.h"
+
+namespace tumbrix {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::kPalette;
+using testing::Snapshot;
+using testing::TakeSnapshot;
+
+constexpr int kSampleRateHz = 48000;
+constexpr double kTimeoutSeconds = 15.0;
+
+std::string Output(const std::string& command) {
+  std::string text;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    std::array<char, 256> chunk{};
+    while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr) text += chunk.data();
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+void RunCommand(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Polls until `done` holds, or gives up after the timeout.
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < static_cast<int>(kTimeoutSeconds / 0.05); ++i) {
+    if (done()) return true;
+    ::usleep(50'000);
+  }
+  return done();
+}
+
+class GameWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
+    folder_ = fs::temp_directory_path() / ("tumbrix_window_" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+    fs::copy_file(TUMBRIX_PICTURE_PATH, folder_ / "TUMBRIX!.DAT",
+                  fs::copy_options::overwrite_existing);
+    picture_.OpenGraphicsScreen();
+    ASSERT_FALSE(LoadBackgroundPicture(picture_, TUMBRIX_PICTURE_PATH).has_value());
+  }
+
+  void TearDown() override {
+    if (game_ > 0) {
+      ::kill(game_, SIGKILL);
+      ::waitpid(game_, nullptr, 0);
+    }
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+
+  void StartGame() {
+    game_ = ::fork();
+    ASSERT_GE(game_, 0);
+    if (game_ == 0) {
+      if (::chdir(folder_.c_str()) != 0) ::_exit(126);
+      ::setenv("SDL_AUDIODRIVER", "disk", 1);
+      ::setenv("SDL_DISKAUDIOFILE", (folder_ / "sound.raw").c_str(), 1);
+      ::execl(TUMBRIX_GAME_PATH, TUMBRIX_GAME_PATH, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+      window_ = Output("xdotool search --name '^Tumbrix$' 2>/dev/null | head -n 1");
+      return !window_.empty();
+    })) << "no game window";
+    window_.erase(window_.find_last_not_of('\n') + 1);
+    std::istringstream geometry(Output("xdotool getwindowgeometry --shell " + window_));
+    for (std::string line; std::getline(geometry, line);) {
+      if (line.rfind("X=", 0) == 0) left_ = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) top_ = std::stoi(line.substr(2));
+    }
+  }
+
+  std::uint32_t Shown(const Snapshot& snapshot, int x, int y) const {
+    return snapshot.At(left_ + x, top_ + y);
+  }
+  std::uint32_t Expected(int colour) const { return kPalette[static_cast<std::size_t>(colour)]; }
+  std::uint32_t PictureAt(int x, int y) const { return Expected(picture_.Pixel(x, y)); }
+
+  // How many pixels of the rectangle differ from the background picture.
+  int Changed(const Snapshot& snapshot, int x1, int y1, int x2, int y2) const {
+    int changed = 0;
+    for (int y = y1; y <= y2; ++y) {
+      for (int x = x1; x <= x2; ++x) changed += Shown(snapshot, x, y) != PictureAt(x, y);
+    }
+    return changed;
+  }
+
+  bool PixelBecomes(int x, int y, int colour) const {
+    return WaitFor([&] { return Shown(TakeSnapshot(), x, y) == Expected(colour); });
+  }
+
+  void Click(int x, int y, int button) {
+    RunCommand("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " +
+               std::to_string(y) + " click " + std::to_string(button));
+  }
+
+  fs::path folder_;
+  platform::Screen picture_;
+  pid_t game_ = -1;
+  std::string window_;
+  int left_ = 0;
+  int top_ = 0;
+};
+
+// Bursts of a tone at `frequency_hz` in the captured sound: runs of zero crossings spaced half
+// its period apart, at least `min_samples` long.
+int CountToneBursts(const std::vector<float>& samples, double frequency_hz, int min_samples) {
+  const double half_period = kSampleRateHz / frequency_hz / 2;
+  int bursts = 0;
+  std::size_t run_start = 0;
+  std::size_t last_crossing = 0;
+  bool in_run = false;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    if ((samples[i - 1] < 0) == (samples[i] < 0)) continue;
+    const double gap = static_cast<double>(i - last_crossing);
+    const bool fits = std::fabs(gap - half_period) <= 2.0;
+    if (fits && !in_run) {
+      in_run = true;
+      run_start = last_crossing;
+    } else if (!fits && in_run) {
+      in_run = false;
+      bursts += static_cast<int>(last_crossing - run_start) >= min_samples;
+    }
+    last_crossing = i;
+  }
+  return bursts;
+}
+
+TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
+  StartGame();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // The first frame holds the whole picture, nothing else.
+  ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 479) == 0; }))
+      << "the window never showed the picture";
+
+  // Computer opponent on: its cross turns light magenta, box 5's outline white.
+  Click(187, 387, 1);
+  EXPECT_TRUE(PixelBecomes(187, 387, 13));
+  EXPECT_TRUE(PixelBecomes(180, 400, 15));
+
+  // The read-out switch draws the count field.
+  Click(490, 350, 3);
+  EXPECT_TRUE(PixelBecomes(469, 29, 5));
+  EXPECT_TRUE(PixelBecomes(470, 30, 1));
+  EXPECT_TRUE(PixelBecomes(475, 35, 0));
+
+  // The space bar deals: a stone shows in every pit, the stores stay empty.
+  RunCommand("xdotool key --window " + window_ + " space");
+  const auto pit_inside = [](int pit) {
+    const int column = pit % 7;
+    const int row = pit / 7;
+    return std::array<int, 4>{70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160};
+  };
+  const auto dealt = [&](const Snapshot& snapshot) {
+    for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
+      const auto [x1, y1, x2, y2] = pit_inside(pit);
+      if (Changed(snapshot, x1, y1, x2, y2) == 0) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(WaitFor([&] { return dealt(TakeSnapshot()); })) << "no deal";
+
+  // Player #1 plays pit 9: it ends empty, exactly as the picture shows an empty pit.
+  Click(215, 240, 1);
+  ASSERT_TRUE(WaitFor([&] {
+    const auto [x1, y1, x2, y2] = pit_inside(9);
+    return Changed(TakeSnapshot(), x1, y1, x2, y2) == 0;
+  })) << "pit 9 was not emptied";
+
+  // Esc ends the game with status 0 once the queued tones have played. A key read in a pass in
+  // which the computer moves is lost, so Esc is pressed until it is taken.
+  int status = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    if (::waitpid(game_, &status, WNOHANG) == game_) return true;
+    // The window may be gone by now: the key's own failure does not matter.
+    [[maybe_unused]] const int ignored =
+        std::system(("xdotool key --window " + window_ + " Escape 2>/dev/null").c_str());
+    return false;
+  })) << "the game did not end";
+  game_ = -1;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // The sound: each stone click is 500, 1000 and 500 Hz; the 1000 Hz part lasts 13 units,
+  // about 1071 samples. The move's three stones at least were captured.
+  std::ifstream sound(folder_ / "sound.raw", std::ios::binary);
+  std::vector<float> samples;
+  for (float sample = 0; sound.read(reinterpret_cast<char*>(&sample), sizeof sample);) {
+    samples.push_back(sample);
+  }
+  ASSERT_FALSE(samples.empty()) << "no sound captured";
+  EXPECT_GE(CountToneBursts(samples, 1000.0, 1000), 3);
+}
+
+}  // namespace
+}  // namespace tumbrix
