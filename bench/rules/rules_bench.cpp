@@ -24,24 +24,7 @@ class SilentPresentation : public Presentation {
   void PlayTune(std::string_view) override {}
 };
 
-// SplitMix64: cheap and reproducible.
-class BenchRandom : public platform::UniformRandom {
- public:
-  explicit BenchRandom(std::uint64_t seed) : state_(seed) {}
-  double NextUniform() override {
-    state_ += 0x9E3779B97F4A7C15ULL;
-    std::uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    z ^= z >> 31;
-    return static_cast<double>(z >> 11) * 0x1.0p-53;
-  }
-
- private:
-  std::uint64_t state_;
-};
-
-PositionIndex RandomPit(const Board& board, Side side, BenchRandom& picker) {
+PositionIndex RandomPit(const Board& board, Side side, platform::RandomGenerator& picker) {
   PositionIndex pits[6];
   int count = 0;
   for (int pit = 7 * side + 1; pit <= 7 * side + 6; ++pit) {
@@ -59,8 +42,8 @@ void BM_WholeGames(benchmark::State& bench) {
   state.settings.StonesPerPit() = static_cast<std::int16_t>(bench.range(0));
   state.settings.ComputerOpponent() = static_cast<std::int16_t>(bench.range(1));
   SilentPresentation presentation;
-  BenchRandom random(12345);
-  BenchRandom picker(67890);
+  platform::RandomGenerator random(12345);
+  platform::RandomGenerator picker(67890);
   GameContext game{state, presentation, random};
   std::int64_t moves = 0;
 

@@ -23,15 +23,4 @@ double ScriptedRandom::NextUniform() {
   return number;
 }
 
-double SeededRandom::NextUniform() {
-  state_ += 0x9E3779B97F4A7C15ULL;
-  std::uint64_t z = state_;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  z ^= z >> 31;
-  return static_cast<double>(z >> 11) * 0x1.0p-53;
-}
-
-int SeededRandom::Below(int bound) { return static_cast<int>(NextUniform() * bound); }
-
 }  // namespace tumbrix::testing

@@ -44,16 +44,16 @@ class ScriptedRandom : public platform::UniformRandom {
   RecordingPresentation* recorder_ = nullptr;
 };
 
-// A reproducible uniform generator (SplitMix64), for runs of many games.
+// The program's own generator with a fixed seed, for runs of many games.
 class SeededRandom : public platform::UniformRandom {
  public:
-  explicit SeededRandom(std::uint64_t seed) : state_(seed) {}
-  double NextUniform() override;
+  explicit SeededRandom(std::uint64_t seed) : generator_(static_cast<double>(seed)) {}
+  double NextUniform() override { return generator_.NextUniform(); }
   // An integer uniform in [0, bound).
-  int Below(int bound);
+  int Below(int bound) { return static_cast<int>(NextUniform() * bound); }
 
  private:
-  std::uint64_t state_;
+  platform::RandomGenerator generator_;
 };
 
 }  // namespace tumbrix::testing
