@@ -12,16 +12,7 @@ namespace {
 
 constexpr int kHighlightColour = 12;
 
-class GameSessionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder.CopyDefaultPicture();
-    session.StartUp();
-  }
-
-  ScratchFolder folder;
-  Session session;
-};
+using GameSessionTest = SessionTest;
 
 // The pits whose highlight shows; its lower right corner lies beyond every stone's reach.
 std::vector<int> MarkedPits(const platform::Screen& screen) {

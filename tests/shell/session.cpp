@@ -114,14 +114,33 @@ namespace {
   return SameArea(screen, expected, 432, 400, 591, 463) << " in the message panel";
 }
 
+namespace {
+
+void AddColour(std::vector<int>& colours, int colour) {
+  if (std::find(colours.begin(), colours.end(), colour) == colours.end()) colours.push_back(colour);
+}
+
+}  // namespace
+
 std::vector<int> CrossColours(const platform::Screen& screen, int box) {
   std::vector<int> colours;
   const int top = 301 + 20 * box;
   for (int i = 0; i <= 13; ++i) {
-    for (int colour : {screen.Pixel(181 + i, top + i), screen.Pixel(181 + i, top + 13 - i)}) {
-      if (std::find(colours.begin(), colours.end(), colour) == colours.end())
-        colours.push_back(colour);
-    }
+    AddColour(colours, screen.Pixel(181 + i, top + i));
+    AddColour(colours, screen.Pixel(181 + i, top + 13 - i));
+  }
+  return colours;
+}
+
+std::vector<int> OutlineColours(const platform::Screen& screen, int x1, int y1, int x2, int y2) {
+  std::vector<int> colours;
+  for (int x = x1; x <= x2; ++x) {
+    AddColour(colours, screen.Pixel(x, y1));
+    AddColour(colours, screen.Pixel(x, y2));
+  }
+  for (int y = y1; y <= y2; ++y) {
+    AddColour(colours, screen.Pixel(x1, y));
+    AddColour(colours, screen.Pixel(x2, y));
   }
   return colours;
 }

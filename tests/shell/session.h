@@ -131,6 +131,21 @@ struct Session {
   Program program{platform, console, errors};
 };
 
+// A started session in a scratch folder holding the default picture.
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.CopyDefaultPicture();
+    session.StartUp();
+  }
+
+  ScratchFolder folder;
+  Session session;
+};
+
+// The colours on the outline of a rectangle.
+std::vector<int> OutlineColours(const platform::Screen& screen, int x1, int y1, int x2, int y2);
+
 // The frequencies of tones [first, end) of the log.
 std::vector<double> Frequencies(const std::vector<platform::LoggedTone>& tones, std::size_t first);
 
