@@ -143,6 +143,8 @@ struct PushButtonCase {
   int y_offset;
 };
 
+void PrintTo(const PushButtonCase& c, std::ostream* out) { *out << c.name; }
+
 class PushButtonTest : public ::testing::TestWithParam<PushButtonCase> {
  protected:
   struct Run {
@@ -205,12 +207,16 @@ INSTANTIATE_TEST_SUITE_P(Keys, PushButtonTest,
                          CaseName());
 
 TEST_F(ControlsTest, NewGameButtonComesBackUpAndDealsAfterItsClick) {
+  const std::vector<std::uint8_t> picture = session.pixels();
   ASSERT_TRUE(session.Click(kNewButton));
-  const platform::Screen& screen = session.screen();
-  EXPECT_EQ(screen.Pixel(40, 350), 15);
-  EXPECT_EQ(screen.Pixel(90, 320), 15);
-  EXPECT_EQ(screen.Pixel(140, 350), 8);
-  EXPECT_EQ(screen.Pixel(90, 380), 8);
+  // Up again with its label in place: as the picture shows it.
+  const std::vector<std::uint8_t> after = session.pixels();
+  for (int y = 320; y <= 380; ++y) {
+    for (int x = 40; x <= 140; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y * platform::kScreenWidth + x);
+      ASSERT_EQ(after[at], picture[at]) << "new-game button at " << x << "," << y;
+    }
+  }
   std::vector<double> expected = {100};
   for (int stone = 0; stone < 36; ++stone) expected.insert(expected.end(), {500, 1000, 500});
   EXPECT_EQ(Frequencies(session.tones(), 0), expected);
@@ -225,6 +231,8 @@ struct RejectedCase {
   Point point;
   std::string key;  // typed instead of a press when not empty
 };
+
+void PrintTo(const RejectedCase& c, std::ostream* out) { *out << c.name; }
 
 class RejectedInputTest : public SessionTest, public ::testing::WithParamInterface<RejectedCase> {};
 

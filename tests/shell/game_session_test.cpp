@@ -112,6 +112,7 @@ TEST_F(GameSessionTest, GameAgainstTheComputerEndsWithBothCounts) {
     if (seconds != 1.0) return;
     ++thinking;
     EXPECT_TRUE(PanelShows(session.screen(), {"", "Thinking....", "", ""}));
+    EXPECT_TRUE(session.platform.headless().pointer_visible()) << "hidden only for the move";
   };
   int computer_passes = 0;
   int player_moves = 0;
@@ -152,6 +153,10 @@ TEST_F(GameSessionTest, GameAgainstTheComputerEndsWithBothCounts) {
   EXPECT_EQ(thinking, computer_passes);
   EXPECT_EQ(session.pixels(), final_screen);
   EXPECT_EQ(session.tones().size(), tone_count);
+
+  // A new game wipes the counts.
+  ASSERT_TRUE(session.Click(kNewButton));
+  EXPECT_TRUE(PanelShows(session.screen(), {"", "", "", ""}));
 }
 
 }  // namespace

@@ -93,9 +93,10 @@ TEST_F(MainLoopTest, ReadoutShowsTwoDigitCountsForOneSecond) {
   // Switched off with a count shown: the field and the count give way to the picture, and
   // nothing is printed there once the count's second is over.
   session.Press(PitCentre(10), kRight);
+  session.platform.headless().ScheduleButtonPress(session.now_seconds() + 0.5, kRight,
+                                                  kReadoutSwitch.x, kReadoutSwitch.y);
   ASSERT_TRUE(session.Pass());
   ASSERT_TRUE(CellsShow(screen, 3, 61, "12"));
-  session.Press(kReadoutSwitch, kRight);
   ASSERT_TRUE(session.Pass());
   EXPECT_EQ(session.program.count_readout_enabled(), 0);
   EXPECT_EQ(ChangedPixels(session.pixels(), picture, true), 0);
@@ -138,6 +139,13 @@ TEST_F(MainLoopTest, SeveralPressesInOnePassActOnceAtTheLastPlace) {
   EXPECT_EQ(session.state().settings.ComputerOpponent(), 1);
   EXPECT_EQ(session.program.count_readout_enabled(), 1);
   EXPECT_EQ(session.tones().size(), tones + 24) << "one warble";
+
+  // A key takes the pass: the press made with it is dropped.
+  session.Key(" ");
+  session.Press(OptionBox(1));
+  ASSERT_TRUE(session.Pass());
+  EXPECT_EQ(session.state().board[1].size(), 3u) << "dealt";
+  EXPECT_EQ(session.state().settings.SoundEnabled(), 1);
 
   // The last press leads nowhere, so nothing happens.
   const std::vector<std::uint8_t> screen = session.pixels();

@@ -31,6 +31,8 @@ struct StartUpCase {
   std::string console;  // empty when the program runs
 };
 
+void PrintTo(const StartUpCase& c, std::ostream* out) { *out << c.name; }
+
 class StartUpTest : public ::testing::TestWithParam<StartUpCase> {
  protected:
   ScratchFolder folder;
@@ -115,6 +117,8 @@ struct PictureCase {
   std::function<std::vector<std::uint8_t>()> file;
   std::function<int(int x, int y)> expected;
 };
+
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
 
 class PictureFileTest : public ::testing::TestWithParam<PictureCase> {
  protected:
