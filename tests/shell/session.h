@@ -26,7 +26,6 @@ class ScratchFolder {
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
   // Puts the default picture into the folder under `name`.
   void CopyDefaultPicture(const std::string& name = "TUMBRIX!.DAT") const;
   void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
