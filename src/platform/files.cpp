@@ -36,7 +36,7 @@ std::optional<std::string> FindRegularFile(std::string_view name) {
 std::optional<FileReader> FileReader::Open(const std::string& path, std::string& error) {
   int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {
-    error = path + ": " + std::strerror(errno);
+    error = std::string("cannot open: ") + std::strerror(errno);
     return std::nullopt;
   }
   return FileReader(descriptor);

@@ -62,7 +62,7 @@ std::optional<int> Program::StartUp() {
   platform::Screen& screen = platform_.screen();
   screen.OpenGraphicsScreen();
   if (const std::optional<std::string> error = LoadBackgroundPicture(screen, *picture)) {
-    errors_ << "tumbrix: cannot read the picture file " << *picture << ": " << *error << '\n';
+    errors_ << "tumbrix: picture file " << *picture << ": " << *error << '\n';
     return 1;
   }
 
