@@ -68,7 +68,8 @@ TEST_F(FilesTest, ReadsComeInFullBlocksAndFewerBytesOnlyAtTheEnd) {
 TEST_F(FilesTest, OpenAndReadErrorsReachTheCaller) {
   std::string error;
   EXPECT_FALSE(FileReader::Open("missing", error));
-  EXPECT_NE(error.find("missing"), std::string::npos);
+  // The caller names the file; the error says what went wrong with it.
+  EXPECT_EQ(error, "cannot open: No such file or directory");
   fs::create_directory("folder");
   error.clear();
   auto reader = FileReader::Open("folder", error);
