@@ -6,11 +6,6 @@ namespace tumbrix {
 
 namespace {
 
-constexpr int kNewGameCode = 15;
-constexpr int kQuitCode = 16;
-constexpr int kFirstOptionCode = 17;
-constexpr int kFirstStonesPerPitCode = 22;
-constexpr int kComputerOpponentCode = 20;
 constexpr double kButtonHeldSeconds = 0.1;
 constexpr double kSelectorSettleSeconds = 0.1;
 

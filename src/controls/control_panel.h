@@ -9,6 +9,15 @@
 
 namespace tumbrix {
 
+// The action codes of the controls: the push buttons, the option boxes 1 to 5 and the
+// stones-per-pit buttons for 3 to 6 stones.
+inline constexpr std::int16_t kNewGameCode = 15;
+inline constexpr std::int16_t kQuitCode = 16;
+inline constexpr std::int16_t kFirstOptionCode = 17;
+inline constexpr std::int16_t kComputerOpponentCode = 20;
+inline constexpr std::int16_t kComputerMovesFirstCode = 21;
+inline constexpr std::int16_t kFirstStonesPerPitCode = 22;
+
 struct ControlContext {
   View& view;
   GameContext& game;

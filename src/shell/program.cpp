@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kShowPointer = 1;
 constexpr int kHidePointer = 2;
-constexpr int kNewGameCode = 15;
-constexpr int kQuitCode = 16;
 constexpr double kReadoutLifetimeSeconds = 1.0;
 // An idle pass rests until the next input; with nothing pending it still looks up now and then.
 constexpr double kIdleRestSeconds = 1.0;
@@ -182,7 +180,7 @@ std::int16_t Program::ActionForLeftPress(const platform::ButtonPress& press) con
   if (const std::optional<int> box = OptionBoxAt(x, y)) {
     const auto code = static_cast<std::int16_t>(16 + *box);
     // Boxes 2 and 3 stand for nothing; box 5 needs the computer opponent.
-    if (code == 21 && state_.settings.ComputerOpponent() == 0) return 0;
+    if (code == kComputerMovesFirstCode && state_.settings.ComputerOpponent() == 0) return 0;
     if (code == 18 || code == 19) return 0;
     return code;
   }
@@ -201,9 +199,9 @@ void Program::Dispatch() {
     PlayMove(game_, static_cast<PositionIndex>(code - 1));
   } else if (code == kNewGameCode || code == kQuitCode) {
     NewGameOrQuit(controls_, code);
-  } else if (code >= 17 && code <= 21) {
+  } else if (code >= kFirstOptionCode && code <= kComputerMovesFirstCode) {
     ToggleOption(controls_, code);
-  } else if (code >= 22 && code <= 25) {
+  } else if (code >= kFirstStonesPerPitCode && code <= kFirstStonesPerPitCode + 3) {
     ChooseStonesPerPit(controls_, code);
   }
 }
