@@ -24,9 +24,8 @@ constexpr int kCountRow = 3;
 constexpr int kCountColumn = 61;
 
 std::string TwoDigitCount(std::size_t stones) {
-  std::string text = std::to_string(stones);
-  if (text.size() == 1) text.insert(0, "0");
-  return text;
+  const std::string digits = std::to_string(stones);
+  return digits.size() == 1 ? std::string{'0', digits[0]} : digits;
 }
 
 }  // namespace
