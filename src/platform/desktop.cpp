@@ -18,7 +18,11 @@ namespace tumbrix::platform {
 namespace {
 
 constexpr int kSampleRateHz = 48000;
-constexpr int kAudioBufferSamples = 512;
+// A whole number of milliseconds: drivers that pace themselves by sleeping keep real time.
+constexpr int kAudioBufferSamples = 480;
+// Two device buffers of silence before a run of tones: a tone keeps its place in the run even
+// when the device asks for the next buffer a little before the program has queued the tone.
+constexpr int kRunLeadSamples = 2 * kAudioBufferSamples;
 constexpr std::size_t kKeyBufferSize = 16;
 constexpr double kSoundPollSeconds = 0.002;
 // Reads within this time of the last look at the event queue do not look again: a pass of
@@ -122,6 +126,7 @@ class DesktopPlatform final : public Platform {
 
   bool video_ = false;
   SDL_Window* window_ = nullptr;
+  int window_scale_ = 1;
   // On X11 an idle wait sleeps on the display connection itself, which costs less per wake
   // than a full look at SDL's event sources.
   int x11_connection_ = -1;
@@ -142,7 +147,7 @@ class DesktopPlatform final : public Platform {
   std::deque<std::string> keys_;
   bool closed_ = false;
 
-  SpeakerQueue speaker_{kSampleRateHz};
+  SpeakerQueue speaker_{kSampleRateHz, kRunLeadSamples};
   SDL_AudioDeviceID audio_device_ = 0;
   bool audio_failed_ = false;  // no sound device: the queue drains on the clock
   double audio_idle_since_seconds_ = -1;
@@ -300,8 +305,10 @@ bool DesktopPlatform::OpenWindow() {
   SDL_DisplayMode mode{};
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     present_interval_seconds_ = 1.0 / mode.refresh_rate;
+  // Hidden until the first picture is ready to show in it.
   window_ = SDL_CreateWindow("Tumbrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * scale, kScreenHeight * scale, 0);
+                             kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_HIDDEN);
+  window_scale_ = scale;
   if (!window_) {
     video_ = false;
     return false;
@@ -340,11 +347,19 @@ void DesktopPlatform::Present() {
   if (!window_ && !OpenWindow()) return;
   std::span<const std::uint8_t> pixels = screen_.pixels();
   for (std::size_t i = 0; i < frame_.size(); ++i) frame_[i] = 0xFF000000u | kPalette[pixels[i]];
+  bool background_set = false;
+  if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN)) {
+    // The server paints the picture itself the moment the window appears: no empty window
+    // shows while the renderer draws its first frame.
+    background_set = SetX11Background(window_, frame_, kScreenWidth, kScreenHeight, window_scale_);
+    SDL_ShowWindow(window_);
+  }
   SDL_UpdateTexture(texture_, nullptr, frame_.data(), kScreenWidth * 4);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+  if (background_set) ClearX11Background(window_);
   presented_generation_ = screen_.generation();
   presented_once_ = true;
   present_pending_ = false;
@@ -417,9 +432,11 @@ void DesktopPlatform::WaitUntil(double deadline_seconds, bool until_input) {
         continue;
       }
       pollfd connection{x11_connection_, POLLIN, 0};
-      bool readable = poll(&connection, 1, wait_ms) > 0;
-      if (readable) SDL_PumpEvents();
-      last_pump_seconds_ = NowSeconds();  // nothing arrived, or SDL has taken it
+      poll(&connection, 1, wait_ms);
+      // Pumped even when nothing came over the connection: a quit asked for by a signal
+      // reaches SDL's queue only through a pump.
+      SDL_PumpEvents();
+      last_pump_seconds_ = NowSeconds();
       continue;
     }
     // Sleeps in the event queue: no busy loop while idle.

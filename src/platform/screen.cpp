@@ -231,17 +231,18 @@ void Screen::PadToColumn(int column) {
 void Screen::SelectPlanes(int plane_mask) { plane_mask_ = plane_mask & 0x0F; }
 
 void Screen::WritePlaneBytes(int offset, std::span<const std::uint8_t> bytes) {
+  // A whole picture goes through here at start-up: the selected planes' bits of a pixel are
+  // set or cleared together.
+  const auto planes = static_cast<std::uint8_t>(plane_mask_ & 0x0F);
+  const auto others = static_cast<std::uint8_t>(~planes & 0x0F);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     long plane_offset = offset + static_cast<long>(i);
     if (plane_offset < 0 || plane_offset >= kPlaneBytes) continue;
-    std::size_t first_pixel = static_cast<std::size_t>(plane_offset) * 8;
+    std::uint8_t* pixel = &pixels_[static_cast<std::size_t>(plane_offset) * 8];
+    const std::uint8_t byte = bytes[i];
     for (int bit = 0; bit < 8; ++bit) {
-      std::uint8_t& pixel = pixels_[first_pixel + static_cast<std::size_t>(bit)];
-      bool set = bytes[i] >> (7 - bit) & 1;
-      for (int plane = 0; plane < 4; ++plane) {
-        if (!(plane_mask_ >> plane & 1)) continue;
-        pixel = static_cast<std::uint8_t>(set ? pixel | 1 << plane : pixel & ~(1 << plane));
-      }
+      const std::uint8_t set = (byte >> (7 - bit) & 1) ? planes : std::uint8_t{0};
+      pixel[bit] = static_cast<std::uint8_t>((pixel[bit] & others) | set);
     }
   }
   ++generation_;

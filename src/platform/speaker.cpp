@@ -88,7 +88,8 @@ std::vector<Tone> ParseTune(std::string_view tune) {
   return tones;
 }
 
-Synthesiser::Synthesiser(int sample_rate_hz) : sample_rate_hz_(sample_rate_hz) {}
+Synthesiser::Synthesiser(int sample_rate_hz, int run_lead_samples)
+    : sample_rate_hz_(sample_rate_hz), run_lead_samples_(std::max(0, run_lead_samples)) {}
 
 void Synthesiser::Render(std::span<float> out, const NextTone& next_tone) {
   Advance(out.data(), static_cast<std::int64_t>(out.size()), next_tone);
@@ -113,7 +114,12 @@ void Synthesiser::Advance(float* out, std::int64_t sample_count, const NextTone&
       continue;  // a tone can be too short for a sample of its own
     }
     std::int64_t count = std::min(sample_count - done, tone_end_sample_ - sample_position_);
-    if (out) Synthesise(out + done, count);
+    if (sample_position_ < run_start_sample_) {
+      count = std::min(count, run_start_sample_ - sample_position_);  // the run's lead
+      if (out) std::fill(out + done, out + done + count, 0.0f);
+    } else if (out) {
+      Synthesise(out + done, count);
+    }
     done += count;
     sample_position_ += count;
     if (sample_position_ >= tone_end_sample_) playing_ = false;
@@ -123,7 +129,7 @@ void Synthesiser::Advance(float* out, std::int64_t sample_count, const NextTone&
 void Synthesiser::StartTone(const Tone& tone) {
   if (!in_run_) {
     in_run_ = true;
-    run_start_sample_ = sample_position_;
+    run_start_sample_ = sample_position_ + run_lead_samples_;
     run_units_ = 0;
   }
   run_units_ += std::max(1, tone.duration_units);

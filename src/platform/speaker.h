@@ -46,7 +46,10 @@ class Synthesiser {
  public:
   using NextTone = std::function<std::optional<Tone>()>;
 
-  explicit Synthesiser(int sample_rate_hz);
+  // A run starts `run_lead_samples` of silence after its first tone is taken: an audio device
+  // asks for samples ahead of time, and without a lead it could reach the end of a tone before
+  // the program, keeping time, has asked for the next one.
+  explicit Synthesiser(int sample_rate_hz, int run_lead_samples = 0);
 
   // Fills `out`, asking `next_tone` for a tone whenever the previous one has ended; where it
   // has none the run ends and the rest of `out` is silence (exact zeros).
@@ -63,6 +66,7 @@ class Synthesiser {
   void Synthesise(float* out, std::int64_t sample_count);
 
   int sample_rate_hz_;
+  int run_lead_samples_;
   std::int64_t sample_position_ = 0;
   bool in_run_ = false;
   std::int64_t run_start_sample_ = 0;
@@ -77,7 +81,8 @@ class Synthesiser {
 // have not finished, the one sounding included.
 class SpeakerQueue {
  public:
-  explicit SpeakerQueue(int sample_rate_hz) : synthesiser_(sample_rate_hz) {}
+  explicit SpeakerQueue(int sample_rate_hz, int run_lead_samples = 0)
+      : synthesiser_(sample_rate_hz, run_lead_samples) {}
 
   // False, and nothing queued, while kMaxQueuedTones tones have not finished.
   bool TryPush(const Tone& tone);

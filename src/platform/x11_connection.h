@@ -2,6 +2,9 @@
 // because Xlib's headers define macros that clash with ordinary names.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 struct SDL_Window;
 
 namespace tumbrix::platform {
@@ -10,5 +13,12 @@ namespace tumbrix::platform {
 int X11ConnectionOf(SDL_Window* window);
 // Whether Xlib holds events already read from the connection.
 bool X11EventsPending(SDL_Window* window);
+// Makes the X server paint `frame` (width x height pixels, 0xRRGGBB) scaled by `scale` as the
+// window's background, so that the window shows it the moment it is mapped. False where that
+// cannot be done (not X11, an unusual visual): the window then shows what the server gives it.
+bool SetX11Background(SDL_Window* window, std::span<const std::uint32_t> frame, int width,
+                      int height, int scale);
+// Leaves the window's background to its drawing again and lets the server free the picture.
+void ClearX11Background(SDL_Window* window);
 
 }  // namespace tumbrix::platform

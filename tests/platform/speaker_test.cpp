@@ -180,6 +180,47 @@ TEST(TuneTest, NotationElementsSetTempoLengthArticulationAndOctave) {
   EXPECT_EQ(ParseTune("T120L64MLO1<C8"), (std::vector<Tone>{{66, 145}}));
 }
 
+// Renders in blocks as a device would, the tones arriving at the given blocks.
+std::vector<float> RenderWithLead(int lead_samples,
+                                  const std::vector<std::pair<int, Tone>>& arrivals,
+                                  int block_count) {
+  constexpr int kBlock = 480;
+  SpeakerQueue queue(kRate, lead_samples);
+  std::vector<float> samples(static_cast<std::size_t>(kBlock * block_count));
+  for (int block = 0; block < block_count; ++block) {
+    for (const auto& [at, tone] : arrivals) {
+      if (at == block) {
+        EXPECT_TRUE(queue.TryPush(tone));
+      }
+    }
+    queue.Render(std::span(samples).subspan(static_cast<std::size_t>(kBlock * block), kBlock));
+  }
+  return samples;
+}
+
+TEST(SynthesiserTest, ARunStartsAfterItsLeadAndATonePushedInTimeJoinsItWithoutAGap) {
+  // The second click arrives after the first has been taken but before it has sounded out.
+  const Tone click{1000, 13};  // 1071 samples
+  const std::vector<float> led = RenderWithLead(960, {{0, click}, {2, click}}, 8);
+  const std::vector<float> plain = RenderAll({click, click}, led.size());
+  for (std::size_t i = 0; i < 960; ++i) ASSERT_EQ(led[i], 0.0f) << i;
+  for (std::size_t i = 960; i < led.size(); ++i) ASSERT_EQ(led[i], plain[i - 960]) << i;
+  // Without the lead the device has passed the end of the first click before the second came.
+  const std::vector<float> unled = RenderWithLead(0, {{0, click}, {3, click}}, 8);
+  EXPECT_NE(unled, RenderAll({click, click}, unled.size()));
+}
+
+TEST(SynthesiserTest, EveryRunAfterASilenceHasItsLead) {
+  const Tone tone{500, 10};  // 824 samples
+  const std::vector<float> samples = RenderWithLead(480, {{0, tone}, {5, tone}}, 10);
+  const std::vector<float> one = RenderAll({tone}, 824);
+  for (std::size_t i = 0; i < 824; ++i) {
+    ASSERT_EQ(samples[480 + i], one[i]) << i;
+    ASSERT_EQ(samples[5 * 480 + 480 + i], one[i]) << i;
+  }
+  for (std::size_t i = 480 + 824; i < 5 * 480 + 480; ++i) ASSERT_EQ(samples[i], 0.0f) << i;
+}
+
 TEST(SpeakerQueueTest, ThirtyTwoUnfinishedTonesFillItUntilOneHasPlayed) {
   SpeakerQueue queue(kRate);
   for (int i = 0; i < kMaxQueuedTones; ++i) ASSERT_TRUE(queue.TryPush({440, 10})) << i;

@@ -2,6 +2,7 @@
 // xdotool: an option box, the read-out switch, the space bar, a pit and Esc. The window is read
 // back with xwd and the sound captured through SDL's disk audio driver.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -217,6 +218,22 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
   }
   ASSERT_FALSE(samples.empty()) << "no sound captured";
   EXPECT_GE(CountToneBursts(samples, 1000.0, 1000), 3);
+}
+
+// Asked to end by a signal while it rests, as on logging out, the game ends by itself, like a
+// closed window.
+TEST_F(GameWindowTest, EndsWhenAskedToTerminate) {
+  StartGame();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 479) == 0; }))
+      << "the window never showed the picture";
+  ASSERT_EQ(::kill(game_, SIGTERM), 0);
+  int status = -1;
+  ASSERT_TRUE(WaitFor([&] { return ::waitpid(game_, &status, WNOHANG) == game_; }))
+      << "the game did not end";
+  game_ = -1;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
