@@ -9,6 +9,9 @@
 
 namespace tumbrix {
 
+// Seven notes rising by fifths, played when the last stone lands in the mover's own store.
+inline constexpr std::string_view kGoAgainTune = "T150L64MSO0F>CG>DA>EB.";
+
 class Presentation {
  public:
   virtual ~Presentation() = default;

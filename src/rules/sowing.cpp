@@ -1,5 +1,4 @@
 #include <cassert>
-#include <string_view>
 
 #include "rules/preconditions.h"
 #include "rules/rules.h"
@@ -8,7 +7,6 @@ namespace tumbrix {
 
 namespace {
 
-constexpr std::string_view kGoAgainTune = "T150L64MSO0F>CG>DA>EB.";
 constexpr double kPickUpPauseSeconds = 0.25;
 constexpr double kSowPauseSeconds = 0.1;
 constexpr double kCapturePauseSeconds = 0.25;

@@ -133,8 +133,6 @@ void View::Pause(double seconds) { platform_.Pause(seconds); }
 
 void View::PlayTune(std::string_view tune) { platform_.PlayTune(tune); }
 
-void View::PlayGoAgainTune() { platform_.PlayTune(kGoAgainTune); }
-
 void View::PlayStoneClick() {
   platform_.PlayTone(500, 0.3);
   platform_.PlayTone(1000, 0.4);

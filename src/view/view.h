@@ -18,9 +18,6 @@ namespace tumbrix {
 inline constexpr int kSpriteBufferWords = 301;
 using SpriteBuffer = std::array<std::int16_t, kSpriteBufferWords>;
 
-// Seven notes rising by fifths, played when the last stone lands in the mover's own store.
-inline constexpr std::string_view kGoAgainTune = "T150L64MSO0F>CG>DA>EB.";
-
 // The argument with which each sprite is loaded: its count of stored numbers, less one.
 inline constexpr int LastIndex(SpriteName sprite) {
   return kStoredNumberCounts[static_cast<int>(sprite)] - 1;
@@ -50,8 +47,6 @@ class View final : public Presentation {
   void PlayOptionWarble(int value);
   void PlayFirstSelectorClick();
   void PlaySecondSelectorClick();
-  // The go-again tune; the caller tests SoundEnabled.
-  void PlayGoAgainTune();
 
   // Sprite loading for the controls and the main loop.
   void SetReadPosition(SpriteName sprite) { reader_.SetReadPosition(sprite); }

@@ -85,14 +85,13 @@ TEST_F(SoundEffects, OptionWarbleSpreadsItsTwoLowerTones) {
 }
 
 TEST_F(SoundEffects, GoAgainTuneAndPlainRequestsPassThrough) {
-  view.PlayGoAgainTune();
-  view.PlayTune("T150L64MSO0F>CG>DA>EB.");
+  view.PlayTune(kGoAgainTune);
   view.Pause(0.25);
-  ASSERT_EQ(platform.events.size(), 3u);
+  ASSERT_EQ(platform.events.size(), 2u);
+  EXPECT_EQ(platform.events[0].kind, SoundEvent::Kind::Tune);
   EXPECT_EQ(platform.events[0].tune, "T150L64MSO0F>CG>DA>EB.");
-  EXPECT_EQ(platform.events[1].tune, "T150L64MSO0F>CG>DA>EB.");
-  EXPECT_EQ(platform.events[2].kind, SoundEvent::Kind::Pause);
-  EXPECT_DOUBLE_EQ(platform.events[2].pause_seconds, 0.25);
+  EXPECT_EQ(platform.events[1].kind, SoundEvent::Kind::Pause);
+  EXPECT_DOUBLE_EQ(platform.events[1].pause_seconds, 0.25);
 }
 
 // Repainting, marking and messages are silent and take no time.
