@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/random_source.h"
+
 namespace tumbrix::platform {
 
 // The PC timer: every pause and every tone length is counted in its ticks.
@@ -144,12 +146,6 @@ class Platform {
 std::unique_ptr<Platform> CreateDesktopPlatform();
 
 // The program's one random generator, uniform in [0, 1).
-class UniformRandom {
- public:
-  virtual ~UniformRandom() = default;
-  virtual double NextUniform() = 0;
-};
-
 class RandomGenerator final : public UniformRandom {
  public:
   explicit RandomGenerator(double seed = 0.0) { Seed(seed); }

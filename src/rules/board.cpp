@@ -8,7 +8,7 @@ namespace tumbrix {
 namespace {
 
 // The integer part of 4u: each colour equally likely.
-StoneColour DrawColour(platform::UniformRandom& random) {
+StoneColour DrawColour(UniformRandom& random) {
   const double u = random.NextUniform();
   assert(u >= 0.0 && u < 1.0 && "uniform number outside [0, 1)");
   const int colour = static_cast<int>(4.0 * u);

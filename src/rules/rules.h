@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
 #include "rules/game_state.h"
 #include "rules/presentation.h"
+#include "rules/random_source.h"
 
 namespace tumbrix {
 
@@ -14,7 +14,7 @@ namespace tumbrix {
 struct GameContext {
   GameState& state;
   Presentation& presentation;
-  platform::UniformRandom& random;
+  UniformRandom& random;
 };
 
 // Empties the position and repaints it; with sound (and a pit) the pick-up sweep follows.

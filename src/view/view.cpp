@@ -33,7 +33,7 @@ void LoadSprite(NumberTextReader& reader, SpriteBuffer& buffer, int last_index) 
   for (int i = 0; i <= last_index; ++i) buffer[static_cast<std::size_t>(i)] = reader.ReadNumber();
 }
 
-View::View(platform::Platform& platform, const Settings& settings, platform::UniformRandom& random)
+View::View(platform::Platform& platform, const Settings& settings, UniformRandom& random)
     : platform_(platform), settings_(settings), random_(random) {}
 
 void View::DrawEmptyPosition(PositionIndex position) {

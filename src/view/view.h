@@ -28,7 +28,7 @@ void LoadSprite(NumberTextReader& reader, SpriteBuffer& buffer, int last_index);
 
 class View final : public Presentation {
  public:
-  View(platform::Platform& platform, const Settings& settings, platform::UniformRandom& random);
+  View(platform::Platform& platform, const Settings& settings, UniformRandom& random);
 
   // Requests of the rules.
   void DrawEmptyPosition(PositionIndex position) override;
@@ -62,7 +62,7 @@ class View final : public Presentation {
 
   platform::Platform& platform_;
   const Settings& settings_;
-  platform::UniformRandom& random_;
+  UniformRandom& random_;
   NumberTextReader reader_;
   SpriteBuffer sprite_buffer_{};
 };

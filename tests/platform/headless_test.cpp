@@ -1,5 +1,5 @@
 // The headless backend: scripted input, virtual time, the tone log.
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@ constexpr double ColourDraw(int colour) { return (colour + 0.5) / 4.0; }
 constexpr double RotationDraw(int r) { return (r + 0.5) / 7.0; }
 
 // Hands out its numbers in order. Running out fails the test, unless a fallback is set.
-class ScriptedRandom : public platform::UniformRandom {
+class ScriptedRandom : public UniformRandom {
  public:
   ScriptedRandom() = default;
   ScriptedRandom(std::initializer_list<double> script) : script_(script) {}
@@ -45,7 +45,7 @@ class ScriptedRandom : public platform::UniformRandom {
 };
 
 // The program's own generator with a fixed seed, for runs of many games.
-class SeededRandom : public platform::UniformRandom {
+class SeededRandom : public UniformRandom {
  public:
   explicit SeededRandom(std::uint64_t seed) : generator_(static_cast<double>(seed)) {}
   double NextUniform() override { return generator_.NextUniform(); }

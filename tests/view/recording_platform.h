@@ -58,7 +58,7 @@ class RecordingPlatform final : public platform::Platform {
 };
 
 // Hands out the numbers it was given, over and over.
-class ScriptedRandom final : public platform::UniformRandom {
+class ScriptedRandom final : public UniformRandom {
  public:
   explicit ScriptedRandom(std::vector<double> values = {0.5}) : values_(std::move(values)) {}
   double NextUniform() override {

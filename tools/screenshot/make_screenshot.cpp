@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "shell/program.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <deque>
 
+#include "platform/desktop/x11_connection.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"
-#include "platform/x11_connection.h"
 
 namespace tumbrix::platform {
 namespace {
