@@ -1,7 +1,7 @@
 // The built game under a Wayland compositor: weston with its headless backend (and a seat, which
 // SDL's Wayland driver needs), the game on SDL_VIDEODRIVER=wayland with no X display at all. Its
 // window must show the picture in weston's screenshots, and SIGTERM must end it with status 0
-// and nothing on standard error.
+// and nothing on standard error. Without a compositor to reach it ends at once, with status 1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -107,11 +107,14 @@ class WaylandTest : public ::testing::Test {
     if (!folder_.empty()) fs::remove_all(folder_);
   }
 
-  std::vector<std::pair<std::string, std::string>> Environment() const {
+  // A Wayland session without X11; an empty value leaves the variable out.
+  std::vector<std::pair<std::string, std::string>> Environment(
+      const std::string& wayland_display = kSocketName,
+      const std::string& video_driver = "wayland") const {
     return {{"XDG_RUNTIME_DIR", runtime_.string()},
-            {"WAYLAND_DISPLAY", kSocketName},
+            {"WAYLAND_DISPLAY", wayland_display},
             {"DISPLAY", ""},
-            {"SDL_VIDEODRIVER", "wayland"},
+            {"SDL_VIDEODRIVER", video_driver},
             {"SDL_AUDIODRIVER", "dummy"}};
   }
 
@@ -161,6 +164,24 @@ TEST_F(WaylandTest, ShowsThePictureAndEndsCleanlyOnSigterm) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(FileText(folder_ / "game.err"), "");
+}
+
+// A session whose compositor is gone, and no X display: the game says it has no pointer and
+// ends with status 1, whether SDL picks its driver or is told to use Wayland.
+TEST_F(WaylandTest, EndsWithAClearMessageWhenTheCompositorCannotBeReached) {
+  for (const std::string video_driver : {"", "wayland"}) {
+    SCOPED_TRACE("SDL_VIDEODRIVER=" + video_driver);
+    game_ = Start({TUMBRIX_GAME_PATH}, play_, Environment("no-such-compositor", video_driver),
+                  folder_ / "game.out", folder_ / "game.err");
+    ASSERT_GT(game_, 0);
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return ::waitpid(game_, &status, WNOHANG) == game_; }))
+        << "the game hangs without a compositor";
+    game_ = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(FileText(folder_ / "game.out"), "Critical Error:\nNo Mouse Driver Detected.\n");
+  }
 }
 
 }  // namespace
