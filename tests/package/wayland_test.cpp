@@ -87,6 +87,7 @@ class WaylandTest : public ::testing::Test {
     picture_.OpenGraphicsScreen();
     ASSERT_FALSE(LoadBackgroundPicture(picture_, TUMBRIX_PICTURE_PATH).has_value());
 
+    // --debug lets weston-screenshooter take its shots; --use-pixman gives them content.
     compositor_ = Start(
         {"weston", "--no-config", "--backend=headless-backend.so", "--use-pixman", "--width=800",
          "--height=600", "--idle-time=0", std::string("--socket=") + kSocketName,
