@@ -1,9 +1,11 @@
 // The game as unpacked from its Debian package, started through its own launcher on a virtual
 // X display: from a folder without a picture it plays the packaged one, from a folder with a
-// picture of its own (any letter case) it plays that; Esc ends it with status 0.
+// picture of its own (any letter case) it plays that; Esc ends it with status 0. And the
+// packaged icons: each size shows the stone on a transparent ground.
 //
 // TUMBRIX_UNPACKED_ROOT names the folder the package was unpacked into (dpkg-deb -x).
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +137,43 @@ INSTANTIATE_TEST_SUITE_P(StartingFolders, UnpackedGameTest,
                          ::testing::Values(FolderCase{"NoPicture", ""},
                                            FolderCase{"OwnPictureInLowerCase", "tumbrix!.dat"}),
                          testing::CaseName());
+
+class PackagedIconTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(PackagedIconTest, ShowsTheStoneOnATransparentGround) {
+  const char* root = std::getenv("TUMBRIX_UNPACKED_ROOT");
+  if (root == nullptr) GTEST_SKIP() << "run by the package check, which unpacks the package";
+  const int size = GetParam();
+  const fs::path icon = fs::path(root) / "usr/share/icons/hicolor" /
+                        (std::to_string(size) + "x" + std::to_string(size)) / "apps/tumbrix.png";
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&png, icon.c_str())) << icon;
+  png.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(png));
+  ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) << icon;
+  ASSERT_EQ(png.width, static_cast<unsigned>(size));
+  ASSERT_EQ(png.height, static_cast<unsigned>(size));
+  auto pixel = [&](int x, int y) { return &rgba[static_cast<std::size_t>((y * size + x) * 4)]; };
+
+  for (auto [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}})
+    EXPECT_EQ(pixel(x, y)[3], 0) << "corner " << x << "," << y << " is not transparent";
+  // The stone's middle: opaque, and of the stone's two reds, never the white around it.
+  const std::uint8_t* middle = pixel(size / 2, size / 2);
+  EXPECT_EQ(middle[3], 255);
+  EXPECT_GE(middle[0], 0xAA);
+  EXPECT_LE(middle[1], 0x55);
+  EXPECT_LE(middle[2], 0x55);
+  // The disc covers about half the square (a circle over five sixths of the side), counting
+  // the soft edge of the small sizes by its alpha.
+  double covered = 0;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) covered += pixel(x, y)[3] / 255.0;
+  EXPECT_NEAR(covered / (size * size), 0.5, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(HicolorSizes, PackagedIconTest,
+                         ::testing::Values(16, 22, 24, 32, 48, 64, 128, 256));
 
 }  // namespace
 }  // namespace tumbrix
