@@ -1,23 +1,68 @@
-# cmake --install: the game, its default picture, a launcher that starts the game beside the
-# picture, the picture converter, a desktop entry and an icon.
+# cmake --install: the game, its default picture, a launcher that starts the game beside a
+# picture, the picture converter, manual pages, a desktop entry, icons, AppStream metainfo and
+# the licences.
+#
+# Two layouts: the usual one (bin, libexec, share/tumbrix), which suits --prefix ~/.local, and
+# with TUMBRIX_GAMES_LAYOUT the one Debian uses for games (games, lib/games/tumbrix,
+# share/games/tumbrix), which the package is built from.
 include(GNUInstallDirs)
 
-set(TUMBRIX_GAME_DIR "${CMAKE_INSTALL_LIBEXECDIR}/tumbrix")
-set(TUMBRIX_DATA_DIR "${CMAKE_INSTALL_DATADIR}/tumbrix")
+option(TUMBRIX_GAMES_LAYOUT "Install in the layout Debian uses for games" OFF)
+if(TUMBRIX_GAMES_LAYOUT)
+  set(TUMBRIX_LAUNCHER_DIR "games")
+  set(TUMBRIX_GAME_DIR "lib/games/tumbrix")
+  set(TUMBRIX_DATA_DIR "share/games/tumbrix")
+else()
+  set(TUMBRIX_LAUNCHER_DIR "${CMAKE_INSTALL_BINDIR}")
+  set(TUMBRIX_GAME_DIR "${CMAKE_INSTALL_LIBEXECDIR}/tumbrix")
+  set(TUMBRIX_DATA_DIR "${CMAKE_INSTALL_DATADIR}/tumbrix")
+endif()
+set(TUMBRIX_METAINFO_ID "org.example.tumbrix")
 
 install(TARGETS tumbrix RUNTIME DESTINATION "${TUMBRIX_GAME_DIR}")
 install(FILES "${CMAKE_BINARY_DIR}/TUMBRIX!.DAT" DESTINATION "${TUMBRIX_DATA_DIR}")
 install(PROGRAMS $<TARGET_FILE:picture_png> DESTINATION "${CMAKE_INSTALL_BINDIR}"
         RENAME tumbrix-picture)
+# A renamed program is no target, so --strip (and cpack) would leave it as built.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\"
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tumbrix-picture\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 # The launcher finds the game and the picture relative to itself, so the installed tree can move.
-file(RELATIVE_PATH RELATIVE_DATA_DIR "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${TUMBRIX_DATA_DIR}")
-file(RELATIVE_PATH RELATIVE_GAME "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${TUMBRIX_GAME_DIR}/tumbrix")
+file(RELATIVE_PATH RELATIVE_DATA_DIR "/prefix/${TUMBRIX_LAUNCHER_DIR}" "/prefix/${TUMBRIX_DATA_DIR}")
+file(RELATIVE_PATH RELATIVE_GAME "/prefix/${TUMBRIX_LAUNCHER_DIR}"
+     "/prefix/${TUMBRIX_GAME_DIR}/tumbrix")
 configure_file("${PROJECT_SOURCE_DIR}/packaging/tumbrix.in" "${CMAKE_BINARY_DIR}/launcher/tumbrix"
                @ONLY)
-install(PROGRAMS "${CMAKE_BINARY_DIR}/launcher/tumbrix" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(PROGRAMS "${CMAKE_BINARY_DIR}/launcher/tumbrix" DESTINATION "${TUMBRIX_LAUNCHER_DIR}")
+
+# Manual pages and the changelog compressed as Debian wants them: gzip -9, no name or time stamp.
+set(TUMBRIX_COMPRESSED_DIR "${CMAKE_BINARY_DIR}/packaging")
+set(compressed_files)
+foreach(source tumbrix.6 tumbrix-picture.1 changelog)
+  set(compressed "${TUMBRIX_COMPRESSED_DIR}/${source}.gz")
+  add_custom_command(OUTPUT "${compressed}"
+                     COMMAND ${CMAKE_COMMAND} -E make_directory "${TUMBRIX_COMPRESSED_DIR}"
+                     COMMAND gzip -9n -c "${PROJECT_SOURCE_DIR}/packaging/${source}" > "${compressed}"
+                     DEPENDS "${PROJECT_SOURCE_DIR}/packaging/${source}"
+                     COMMENT "Compressing ${source}")
+  list(APPEND compressed_files "${compressed}")
+endforeach()
+add_custom_target(compressed_documents ALL DEPENDS ${compressed_files})
+install(FILES "${TUMBRIX_COMPRESSED_DIR}/tumbrix.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+install(FILES "${TUMBRIX_COMPRESSED_DIR}/tumbrix-picture.1.gz"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${TUMBRIX_COMPRESSED_DIR}/changelog.gz" "${PROJECT_SOURCE_DIR}/packaging/copyright"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tumbrix")
 
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/tumbrix.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES "${CMAKE_BINARY_DIR}/tumbrix.png"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps")
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/tumbrix.metainfo.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" RENAME "${TUMBRIX_METAINFO_ID}.metainfo.xml")
+foreach(size ${TUMBRIX_ICON_SIZES})
+  install(FILES "${CMAKE_BINARY_DIR}/icons/${size}x${size}/tumbrix.png"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()

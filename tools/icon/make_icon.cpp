@@ -1,13 +1,20 @@
 // Draws the desktop icon from the game's own first stone, read from the built-in number text:
-// doubled in size, centred on a 48 x 48 square, with the white around the disc transparent.
+// centred on a square of the given size with two stone pixels to spare on each side, and the white
+// around the disc transparent. Each icon pixel averages 8 x 8 samples of the stone, so whole-number
+// enlargements (48 x 48 is the stone doubled) stay sharp and the small sizes keep a round edge.
 //
-//   make_icon <png>
+//   make_icon <size> <png>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/platform.h"
@@ -17,11 +24,12 @@
 
 namespace {
 
-constexpr int kIconSize = 48;
-constexpr int kScale = 2;
 constexpr int kWhite = 15;
+constexpr int kSamplesPerSide = 8;
+constexpr int kMinSize = 8;
+constexpr int kMaxSize = 1024;
 
-bool WriteRgbaPng(const char* path, const std::vector<std::uint8_t>& rgba) {
+bool WriteRgbaPng(const char* path, int size, const std::vector<std::uint8_t>& rgba) {
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -32,22 +40,66 @@ bool WriteRgbaPng(const char* path, const std::vector<std::uint8_t>& rgba) {
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, kIconSize, kIconSize, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < kIconSize; ++y) {
-    png_write_row(png, &rgba[static_cast<std::size_t>(y * kIconSize * 4)]);
+  for (int y = 0; y < size; ++y) {
+    png_write_row(png, &rgba[static_cast<std::size_t>(y * size * 4)]);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0;
 }
 
+std::vector<std::uint8_t> DrawIcon(const tumbrix::sprites::Picture& stone, int size) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size * size * 4), 0);
+  const int stone_side = std::max(stone.width, stone.height);
+  const double stone_pixels_per_icon_pixel = (stone_side + 4.0) / size;
+  const double margin = (size - stone_side / stone_pixels_per_icon_pixel) / 2;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      std::array<double, 3> sum{};
+      int opaque = 0;
+      for (int sample_y = 0; sample_y < kSamplesPerSide; ++sample_y) {
+        for (int sample_x = 0; sample_x < kSamplesPerSide; ++sample_x) {
+          const double icon_x = x + (sample_x + 0.5) / kSamplesPerSide;
+          const double icon_y = y + (sample_y + 0.5) / kSamplesPerSide;
+          const auto stone_x =
+              static_cast<int>(std::floor((icon_x - margin) * stone_pixels_per_icon_pixel));
+          const auto stone_y =
+              static_cast<int>(std::floor((icon_y - margin) * stone_pixels_per_icon_pixel));
+          if (stone_x < 0 || stone_y < 0 || stone_x >= stone.width || stone_y >= stone.height)
+            continue;
+          const int colour = stone.At(stone_x, stone_y);
+          if (colour == kWhite) continue;  // white shows the screen through the stone
+          const std::uint32_t rgb = tumbrix::platform::kPalette[static_cast<std::size_t>(colour)];
+          sum[0] += (rgb >> 16) & 0xFF;
+          sum[1] += (rgb >> 8) & 0xFF;
+          sum[2] += rgb & 0xFF;
+          ++opaque;
+        }
+      }
+      if (opaque == 0) continue;
+      std::uint8_t* pixel = &rgba[static_cast<std::size_t>((y * size + x) * 4)];
+      for (std::size_t channel = 0; channel < 3; ++channel)
+        pixel[channel] = static_cast<std::uint8_t>(std::lround(sum[channel] / opaque));
+      pixel[3] = static_cast<std::uint8_t>(
+          std::lround(255.0 * opaque / (kSamplesPerSide * kSamplesPerSide)));
+    }
+  }
+  return rgba;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make_icon <png>\n";
+  int size = 0;
+  const std::string_view size_text = argc == 3 ? argv[1] : "";
+  const auto parsed = std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
+  if (argc != 3 || parsed.ec != std::errc() || parsed.ptr != size_text.data() + size_text.size() ||
+      size < kMinSize || size > kMaxSize) {
+    std::cerr << "usage: make_icon <size " << kMinSize << ".." << kMaxSize << "> <png>\n";
     return 2;
   }
   tumbrix::NumberTextReader reader;
@@ -56,25 +108,8 @@ int main(int argc, char** argv) {
   tumbrix::LoadSprite(reader, buffer, tumbrix::LastIndex(tumbrix::SpriteName::Stone0));
   const tumbrix::sprites::Picture stone = tumbrix::sprites::DecodeSprite(buffer);
 
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kIconSize * kIconSize * 4), 0);
-  const int margin = (kIconSize - kScale * stone.width) / 2;
-  for (int y = 0; y < kIconSize; ++y) {
-    for (int x = 0; x < kIconSize; ++x) {
-      const int stone_x = (x - margin) / kScale;
-      const int stone_y = (y - margin) / kScale;
-      if (x < margin || y < margin || stone_x >= stone.width || stone_y >= stone.height) continue;
-      const int colour = stone.At(stone_x, stone_y);
-      if (colour == kWhite) continue;  // white shows the screen through the stone
-      const std::uint32_t rgb = tumbrix::platform::kPalette[static_cast<std::size_t>(colour)];
-      std::uint8_t* pixel = &rgba[static_cast<std::size_t>((y * kIconSize + x) * 4)];
-      pixel[0] = static_cast<std::uint8_t>(rgb >> 16);
-      pixel[1] = static_cast<std::uint8_t>(rgb >> 8);
-      pixel[2] = static_cast<std::uint8_t>(rgb);
-      pixel[3] = 255;
-    }
-  }
-  if (!WriteRgbaPng(argv[1], rgba)) {
-    std::cerr << "make_icon: cannot write " << argv[1] << '\n';
+  if (!WriteRgbaPng(argv[2], size, DrawIcon(stone, size))) {
+    std::cerr << "make_icon: cannot write " << argv[2] << '\n';
     return 1;
   }
   return 0;

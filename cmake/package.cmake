@@ -1,0 +1,31 @@
+# cpack -G DEB: tumbrix_VERSION_ARCH.deb from the install rules, in the layout Debian uses for
+# games (configure with -DTUMBRIX_GAMES_LAYOUT=ON), its Depends taken from the shared libraries.
+set(CPACK_PACKAGE_NAME "tumbrix")
+set(CPACK_PACKAGE_VENDOR "The Tumbrix developers")
+set(CPACK_PACKAGE_CONTACT "The Tumbrix developers <tumbrix@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-player sowing game of the count-and-capture family")
+# Debian wants the long description in lines of less than 80 characters.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Tumbrix is a two-player sowing game brought back from DOS to a window:\n"
+  "twelve pits and two stores on one 640 x 480, 16-colour screen, stones in\n"
+  "four colours that drop one by one with a click, extra moves and captures,\n"
+  "and a computer opponent that looks one move ahead. The board is drawn over\n"
+  "a picture that a player can paint: tumbrix-picture converts it to PNG and\n"
+  "back.")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "games")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tumbrix.example.org/")
+# Only the folders the package itself makes belong to it, with the modes Debian expects.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/package_check.cmake")
+set(CPACK_TUMBRIX_GAMES_LAYOUT "${TUMBRIX_GAMES_LAYOUT}")
+
+include(CPack)

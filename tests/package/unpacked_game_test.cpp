@@ -1,0 +1,179 @@
+// The game as unpacked from its Debian package, started through its own launcher on a virtual
+// X display: from a folder without a picture it plays the packaged one, from a folder with a
+// picture of its own (any letter case) it plays that; Esc ends it with status 0. And the
+// packaged icons: each size shows the stone on a transparent ground.
+//
+// TUMBRIX_UNPACKED_ROOT names the folder the package was unpacked into (dpkg-deb -x).
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "picture_on_screen.h"
+#include "shell/background_picture.h"
+#include "support/case_name.h"
+
+namespace tumbrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kTimeoutSeconds = 15.0;
+
+// Polls until `done` holds, or gives up after the timeout: a guard against a hang, not a limit
+// on how soon.
+bool WaitFor(const std::function<bool()>& done) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(kTimeoutSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    ::usleep(50'000);
+  }
+  return done();
+}
+
+std::string Output(const std::string& command) {
+  std::string text;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    std::array<char, 256> chunk{};
+    while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr) text += chunk.data();
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+struct FolderCase {
+  const char* name;
+  // The picture file's name in the folder the launcher is started from; empty for none.
+  const char* own_picture_name;
+};
+
+class UnpackedGameTest : public ::testing::TestWithParam<FolderCase> {
+ protected:
+  void SetUp() override {
+    const char* root = std::getenv("TUMBRIX_UNPACKED_ROOT");
+    if (root == nullptr || std::getenv("DISPLAY") == nullptr)
+      GTEST_SKIP() << "run by the package check, which unpacks the package and starts Xvfb";
+    root_ = root;
+    folder_ = fs::temp_directory_path() / ("tumbrix_unpacked_" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+
+  void TearDown() override {
+    if (game_ > 0) {
+      ::kill(game_, SIGKILL);
+      ::waitpid(game_, nullptr, 0);
+    }
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+
+  fs::path root_;
+  fs::path folder_;
+  pid_t game_ = -1;
+};
+
+TEST_P(UnpackedGameTest, LauncherPlaysTheRightPictureAndEscEndsTheGame) {
+  const fs::path packaged = root_ / "usr/share/games/tumbrix/TUMBRIX!.DAT";
+  fs::path expected_file = packaged;
+  if (*GetParam().own_picture_name != '\0') {
+    // The packaged picture with every colour turned round: a picture like no other here.
+    std::ifstream in(packaged, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(bytes.empty());
+    for (char& byte : bytes) byte = static_cast<char>(~byte);
+    expected_file = folder_ / GetParam().own_picture_name;
+    std::ofstream(expected_file, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+  }
+  platform::Screen expected;
+  expected.OpenGraphicsScreen();
+  ASSERT_FALSE(LoadBackgroundPicture(expected, expected_file.string()).has_value());
+
+  const fs::path launcher = root_ / "usr/games/tumbrix";
+  game_ = ::fork();
+  ASSERT_GE(game_, 0);
+  if (game_ == 0) {
+    if (::chdir(folder_.c_str()) != 0) ::_exit(126);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::execl(launcher.c_str(), launcher.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string window;
+  ASSERT_TRUE(WaitFor([&] {
+    window = Output("xdotool search --name '^Tumbrix$' 2>/dev/null | head -n 1");
+    return !window.empty();
+  })) << "no game window";
+  window.erase(window.find_last_not_of('\n') + 1);
+  EXPECT_TRUE(WaitFor([&] {
+    return testing::FindPicture(testing::ReadXDisplay(), expected, 0.99).has_value();
+  })) << "the window does not show "
+      << expected_file;
+
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    if (::waitpid(game_, &status, WNOHANG) == game_) return true;
+    // The window may be gone by now: the key's own failure does not matter.
+    std::system(("xdotool key --window " + window + " Escape 2>/dev/null").c_str());
+    return false;
+  })) << "Esc did not end the game";
+  game_ = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartingFolders, UnpackedGameTest,
+                         ::testing::Values(FolderCase{"NoPicture", ""},
+                                           FolderCase{"OwnPictureInLowerCase", "tumbrix!.dat"}),
+                         testing::CaseName());
+
+class PackagedIconTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(PackagedIconTest, ShowsTheStoneOnATransparentGround) {
+  const char* root = std::getenv("TUMBRIX_UNPACKED_ROOT");
+  if (root == nullptr) GTEST_SKIP() << "run by the package check, which unpacks the package";
+  const int size = GetParam();
+  const fs::path icon = fs::path(root) / "usr/share/icons/hicolor" /
+                        (std::to_string(size) + "x" + std::to_string(size)) / "apps/tumbrix.png";
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&png, icon.c_str())) << icon;
+  png.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(png));
+  ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) << icon;
+  ASSERT_EQ(png.width, static_cast<unsigned>(size));
+  ASSERT_EQ(png.height, static_cast<unsigned>(size));
+  auto pixel = [&](int x, int y) { return &rgba[static_cast<std::size_t>((y * size + x) * 4)]; };
+
+  for (auto [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}})
+    EXPECT_EQ(pixel(x, y)[3], 0) << "corner " << x << "," << y << " is not transparent";
+  // The stone's middle: opaque, and of the stone's two reds, never the white around it.
+  const std::uint8_t* middle = pixel(size / 2, size / 2);
+  EXPECT_EQ(middle[3], 255);
+  EXPECT_GE(middle[0], 0xAA);
+  EXPECT_LE(middle[1], 0x55);
+  EXPECT_LE(middle[2], 0x55);
+  // The disc covers about half the square (a circle over five sixths of the side), counting
+  // the soft edge of the small sizes by its alpha.
+  double covered = 0;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) covered += pixel(x, y)[3] / 255.0;
+  EXPECT_NEAR(covered / (size * size), 0.5, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(HicolorSizes, PackagedIconTest,
+                         ::testing::Values(16, 22, 24, 32, 48, 64, 128, 256));
+
+}  // namespace
+}  // namespace tumbrix
