@@ -734,6 +734,12 @@ int Main(int argc, char** argv) {
            Format("%.1f ms", 1000 * Median(game_default.seconds)) + " = " + Format("%.2fx", ratio),
            Format("%.1f ms", 1000 * Median(other_game.seconds)), "no slower",
            AtMost(ratio, 1, "%.2fx")});
+      // What SDL2 itself costs before any of the game's own work.
+      const double floor_ratio = Median(minimal_software.seconds) / Median(other_game.seconds);
+      table.push_back({"start-up: minimal, window framebuffer, to its picture; floor: xmancala",
+                       Format("%.1f ms", 1000 * Median(minimal_software.seconds)) + " = " +
+                           Format("%.2fx", floor_ratio),
+                       Format("%.1f ms", 1000 * Median(other_game.seconds)), "stated", "stated"});
     }
     start_row("start-up to the picture, SDL_RENDER_DRIVER=opengl; floor: minimal, same renderer",
               game_gl, minimal_gl);
