@@ -395,13 +395,30 @@ double CpuShareWhile(pid_t pid, const std::function<void()>& wait) {
   return CpuSecondsBetween(before, SampleCpu(pid)) / (Now() - begin);
 }
 
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
 // The share of a core the game uses in the first 2 s of a deal of 36 stones (which lasts
-// 2.1 s), started with the space bar in its focused window.
-double DealCpuShare(Display11& x, pid_t pid) {
-  return CpuShareWhile(pid, [&] {
+// 2.1 s), started with the space bar in its focused window. None when no stones came on screen:
+// a figure for a game that did not deal would say nothing.
+std::optional<double> DealCpuShare(Display11& x, pid_t pid,
+                                   const std::vector<std::uint32_t>& picture) {
+  const int differing_before = x.Differing(picture, 7);
+  const double share = CpuShareWhile(pid, [&] {
     x.Key(XK_space);
     Sleep(2.0);
   });
+  if (x.Differing(picture, 7) <= differing_before) return std::nullopt;
+  return share;
+}
+
+// The CPU figure of the deals that showed, and how many did.
+std::string DealCpuFigure(const std::vector<double>& shares, int tried) {
+  return Format("%.1f %% of a core", 100 * Median(shares)) + " (" + std::to_string(shares.size()) +
+         "/" + std::to_string(tried) + " deals seen)";
 }
 
 // The in-process pace bench's lines, by case: wall time against the ticks asked for.
@@ -545,12 +562,6 @@ struct Row {
   std::string goal;
   std::string verdict;  // "met", or how far from the goal
 };
-
-std::string Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 std::string AtMost(double value, double limit, const char* format) {
   if (std::isnan(value)) return "not measured";
@@ -760,6 +771,7 @@ int Main(int argc, char** argv) {
   // A live game: an answer to a click, a deal, then rest.
   std::fprintf(stderr, "responsiveness, CPU, memory...\n");
   std::vector<double> answers, deal_cpu, idle_cpu, other_idle_cpu, game_megabytes;
+  int deals_tried = 0;
   for (int run = 0; wanted("live") && run < runs; ++run) {
     StartUp start = Start(x, paths, game, quiet, picture);
     std::optional<Window> window = x.Find("Tumbrix");
@@ -784,7 +796,8 @@ int Main(int argc, char** argv) {
       WaitUntil([&] { return x.Pixel(469, 29) != frame; }, 2);
     }
     Sleep(0.3);
-    deal_cpu.push_back(DealCpuShare(x, start.pid));
+    ++deals_tried;
+    if (const auto share = DealCpuShare(x, start.pid, picture)) deal_cpu.push_back(*share);
     // At rest with a dealt board, once the sound device has closed.
     Sleep(kAudioCloseWaitSeconds);
     idle_cpu.push_back(CpuShareWhile(start.pid, [] { Sleep(10); }));
@@ -812,7 +825,7 @@ int Main(int argc, char** argv) {
          paths.other_game.empty() ? "" : Format("%.3f %%", 100 * Median(other_idle_cpu)),
          "<= 0.1 %", AtMost(100 * Median(idle_cpu), 0.1, "%.3f %%")});
     table.push_back({"CPU while dealing 36 stones (first 2 s, sound on), scale 1",
-                     Format("%.1f %% of a core", 100 * Median(deal_cpu)), "", "stated", "stated"});
+                     DealCpuFigure(deal_cpu, deals_tried), "", "stated", "stated"});
     if (wanted("start"))
       memory_row(
           "peak memory (VmHWM) after a deal, as started by default; floor: minimal, "
@@ -850,14 +863,13 @@ int Main(int argc, char** argv) {
         larger.MovePointer(490, 350);
         larger.Focus(*window);
         Sleep(0.3);
-        scaled_deal_cpu.push_back(DealCpuShare(larger, start.pid));
+        if (const auto share = DealCpuShare(larger, start.pid, picture))
+          scaled_deal_cpu.push_back(*share);
       }
       Stop(start.pid);
     }
     table.push_back({"CPU while dealing 36 stones (first 2 s, sound on)" + where,
-                     Format("%.1f %% of a core", 100 * Median(scaled_deal_cpu)) + " (" +
-                         std::to_string(scaled_deal_cpu.size()) + " runs)",
-                     "", "stated", "stated"});
+                     DealCpuFigure(scaled_deal_cpu, runs), "", "stated", "stated"});
   }
 
   // Sound: a deal of 72 stones captured by the disk audio driver, in one opening of the device.
