@@ -5,6 +5,7 @@
 // their own. Prints one table. Run under Xvfb at 24 bits (bench/run does all of it).
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ using platform::kScreenWidth;
 constexpr double kTickSeconds = 1 / platform::kTicksPerSecond;
 constexpr int kSampleRateHz = 48000;
 constexpr double kGiveUpSeconds = 20;
+constexpr int kServerStartMilliseconds = 20000;
 // The desktop backend closes its sound device after 2 s of silence: this is safely later.
 constexpr double kAudioCloseWaitSeconds = 4;
 
@@ -150,17 +152,18 @@ class Display11 {
     std::vector<Window> found;
     if (!XQueryTree(display_, root_, &root_return, &parent, &children, &count)) return found;
     for (unsigned i = 0; i < count; ++i) {
-      XWindowAttributes attributes{};
-      if (!XGetWindowAttributes(display_, children[i], &attributes) ||
-          attributes.map_state != IsViewable)
-        continue;
-      char* window_name = nullptr;
-      if (!name) {
-        found.push_back(children[i]);
-      } else if (XFetchName(display_, children[i], &window_name) && window_name) {
-        if (std::string(window_name) == name) found.push_back(children[i]);
+      // The name first: most windows are told apart by it, in one request.
+      if (name) {
+        char* window_name = nullptr;
+        const bool named = XFetchName(display_, children[i], &window_name) && window_name &&
+                           std::string(window_name) == name;
+        if (window_name) XFree(window_name);
+        if (!named) continue;
       }
-      if (window_name) XFree(window_name);
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display_, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+        found.push_back(children[i]);
     }
     if (children) XFree(children);
     return found;
@@ -261,9 +264,13 @@ class VirtualDisplay {
       ::_exit(127);
     }
     ::close(pipe_ends[1]);
-    // The number arrives once the server takes connections; an end of file means it failed.
+    // The number arrives once the server takes connections; an end of file means it failed,
+    // and a server that says nothing in time counts as failed too.
     std::string number;
-    for (char c = 0; pid_ > 0 && ::read(pipe_ends[0], &c, 1) == 1 && c != '\n';) number += c;
+    pollfd ready{pipe_ends[0], POLLIN, 0};
+    for (char c = 0; pid_ > 0 && ::poll(&ready, 1, kServerStartMilliseconds) == 1 &&
+                     ::read(pipe_ends[0], &c, 1) == 1 && c != '\n';)
+      number += c;
     ::close(pipe_ends[0]);
     if (!number.empty()) name_ = ":" + number;
   }
