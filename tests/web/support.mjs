@@ -87,17 +87,19 @@ export async function waitForScreen(page) {
 
 // The canvas as 640 x 480 colour indices (-1 where a pixel is no palette colour).
 export async function readScreen(page) {
-  const rgba = await page.evaluate(() => {
+  const text = await page.evaluate((palette) => {
     const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return Array.from(data);
-  });
-  const byColour = new Map(kPalette.map((rgb, index) => [rgb, index]));
+    const byColour = new Map(palette.map((rgb, index) => [rgb, index]));
+    const codes = new Uint8Array(data.length / 4);
+    for (let i = 0; i < codes.length; ++i) {
+      const rgb = (data[4 * i] << 16) | (data[4 * i + 1] << 8) | data[4 * i + 2];
+      codes[i] = byColour.has(rgb) ? 65 + byColour.get(rgb) : 64;
+    }
+    return new TextDecoder().decode(codes);
+  }, kPalette);
   const indices = new Int8Array(kWidth * kHeight);
-  for (let i = 0; i < indices.length; ++i) {
-    const rgb = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
-    indices[i] = byColour.has(rgb) ? byColour.get(rgb) : -1;
-  }
+  for (let i = 0; i < indices.length; ++i) indices[i] = text.charCodeAt(i) - 65;
   return indices;
 }
 
