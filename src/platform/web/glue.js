@@ -27,7 +27,8 @@
   // What the backend calls, and what a test or a bench may look at.
   const page = {
     presents: 0,  // canvas updates so far
-    lastPresentMs: 0,
+    firstPresentMs: null,  // since navigation began
+    presentLog: null,  // an array: the time of every canvas update is added to it
     status: null,  // the exit status once the game has ended
     audioTap: null,  // an array: every block handed to Web Audio is copied into it
     toneLog: null,  // an array: every tone queued, as [frequency_hz, duration_units]
@@ -168,8 +169,9 @@
   page.present = (pointer) => {
     const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, kWidth * kHeight * 4);
     context.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0);
-    ++page.presents;
-    page.lastPresentMs = performance.now();
+    const now = performance.now();
+    if (page.presents++ === 0) page.firstPresentMs = now;
+    if (page.presentLog) page.presentLog.push(now);
   };
 
   page.showPointer = (visible) => { canvas.style.cursor = visible ? '' : 'none'; };
