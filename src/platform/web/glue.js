@@ -156,7 +156,10 @@
       document.documentElement.requestFullscreen().catch(() => {});
     }
   }
-  fullScreenButton.addEventListener('click', toggleFullScreen);
+  fullScreenButton.addEventListener('click', () => {
+    fullScreenButton.blur();  // the space bar is the game's, not the button's
+    toggleFullScreen();
+  });
   window.addEventListener('keydown', (event) => {
     if (event.altKey && event.key === 'Enter') {
       event.preventDefault();
