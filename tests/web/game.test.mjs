@@ -120,6 +120,30 @@ describe('the page', () => {
     }
   });
 
+  test('presses land on the same screen pixels at every scale', async () => {
+    const cases = [
+      { viewport: { width: 1400, height: 1100 }, deviceScaleFactor: 1 },  // 2 x 2 a pixel
+      { viewport: { width: 1000, height: 800 }, deviceScaleFactor: 2 },  // 3 x 3 device pixels
+      { viewport: { width: 1000, height: 700 }, deviceScaleFactor: 1.5 },
+    ];
+    for (const options of cases) {
+      const { page } = await newGame(options);
+      await waitForScreen(page);
+      const before = await readScreen(page);
+      // The sound box's lower right pixel: one pixel further and the press would miss it.
+      await pressAt(page, kSoundBox[2], kSoundBox[3]);
+      const toggled = await waitForScreenWhere(
+          page, (screen) => differingPixels(screen, before, kSoundBox) > 0,
+          { what: `the sound box toggled at ${JSON.stringify(options)}` });
+      await settledScreen(page);
+      // Just below it, in the gap between two boxes: nothing.
+      await pressAt(page, kSoundBox[0], kSoundBox[3] + 1);
+      await page.waitForTimeout(300);
+      assert.equal(differingPixels(await settledScreen(page), toggled), 0,
+                   `a press in the gap at ${JSON.stringify(options)}`);
+    }
+  });
+
   test('the canvas follows a resize of the page', async () => {
     const { page } = await newGame({ viewport: { width: 800, height: 600 } });
     await waitForScreen(page);
