@@ -136,36 +136,51 @@ async function pressAnswer(browser, url) {
   await context.close();
 }
 
-// CPU at rest over 10 s with a dealt board, 4 s after the deal: the page's main thread (every
-// task the page ran, audio callbacks included) and every renderer process of the browser.
-async function cpuAtRest(browser, url) {
-  const { page, context } = await openGame(browser, url);
-  await waitForScreen(page);
-  await page.mouse.click(5, 595);  // lets the page sound
-  await page.keyboard.press('Space');
-  await page.waitForTimeout(2500 + 4000);
+// CPU over 10 s: the page's main thread (every task the page ran, audio callbacks included)
+// and the browser's renderer processes (which one is the page's is not told: the busiest one
+// bounds it from above).
+async function cpuOver10Seconds(browser, context, page) {
   const pageSession = await context.newCDPSession(page);
   await pageSession.send('Performance.enable');
   const browserSession = await browser.newBrowserCDPSession();
   const measure = async () => {
     const { metrics } = await pageSession.send('Performance.getMetrics');
     const { processInfo } = await browserSession.send('SystemInfo.getProcessInfo');
+    const renderers = new Map(processInfo.filter((process) => process.type === 'renderer')
+                                  .map((process) => [process.id, process.cpuTime]));
     return {
       task: metrics.find((metric) => metric.name === 'TaskDuration').value,
-      renderers: processInfo.filter((process) => process.type === 'renderer')
-                     .reduce((sum, process) => sum + process.cpuTime, 0),
+      renderers,
       wall: Date.now() / 1000,
     };
   };
   const before = await measure();
   await page.waitForTimeout(10000);
   const after = await measure();
-  const wall = after.wall - before.wall;
-  const share = (key) => (100 * (after[key] - before[key]) / wall).toFixed(3);
-  row('web: CPU at rest, dealt board, 10 s (4 s after the deal), sound started',
-      `${share('task')} % of a core on the page's thread (all renderer processes: ` +
-      `${share('renderers')} %)`, '<= 0.5 %');
   await browserSession.detach();
+  const wall = after.wall - before.wall;
+  const used = [...after.renderers].map(([id, cpu]) => cpu - (before.renderers.get(id) || 0));
+  const percent = (seconds) => (100 * seconds / wall).toFixed(3);
+  return `${percent(after.task - before.task)} % of a core on the page's thread (busiest ` +
+         `renderer process ${percent(Math.max(...used))} %)`;
+}
+
+// At rest with a dealt board, 4 s after the deal, sound started; the yardstick is an empty page.
+async function cpuAtRest(browser, url) {
+  const blank = await browser.newContext();
+  const blankPage = await blank.newPage();
+  await blankPage.goto('about:blank');
+  await blankPage.waitForTimeout(2000);
+  const yardstick = await cpuOver10Seconds(browser, blank, blankPage);
+  await blank.close();
+  const { page, context } = await openGame(browser, url);
+  await waitForScreen(page);
+  await page.mouse.click(5, 595);  // lets the page sound
+  await page.keyboard.press('Space');
+  await page.waitForTimeout(2500 + 4000);
+  row('web: CPU at rest, dealt board, 10 s (4 s after the deal), sound started',
+      `${await cpuOver10Seconds(browser, context, page)}; an empty page: ${yardstick}`,
+      '<= 0.5 %');
   await context.close();
 }
 
