@@ -155,6 +155,23 @@ describe('the page', () => {
     assert.ok(Math.abs(box.x - (1500 - box.x - box.width)) <= 1, `left edge ${box.x}`);
   });
 
+  test('Alt+Enter and the button toggle full screen; the space bar stays the game\'s', async () => {
+    const { page } = await newGame({ viewport: { width: 800, height: 600 } });
+    await waitForScreen(page);
+    const fullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    // No bar in full screen: the canvas is centred on the whole screen.
+    await page.waitForFunction(
+        () => document.getElementById('screen').getBoundingClientRect().top === 60);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.click('#full-screen');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await deal(page);
+    assert.equal(await fullScreen(), true, 'the space bar pressed the button');
+  });
+
   test('without its picture the page shows the game\'s fatal message', async () => {
     const missing = await startServer({ missing: [kPictureName] });
     try {
