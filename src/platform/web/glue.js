@@ -196,7 +196,7 @@
   };
 
   // Sound: browsers start audio only after the player's first press or key.
-  const audio = { context: null, node: null, block: 0 };
+  const audio = { context: null, node: null, block: 0, started: false };
 
   function renderBlock(event) {
     const out = event.outputBuffer.getChannelData(0);
@@ -212,7 +212,9 @@
 
   function startAudio() {
     if (audio.context) {
-      if (audio.context.state !== 'running' && page.status === null) audio.context.resume();
+      // A context made on an event that allows no sound waits for the next press or key; one
+      // that has run is the game's to rest and wake.
+      if (!audio.started && page.status === null) audio.context.resume();
       return;
     }
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -224,6 +226,9 @@
       audio.context = null;  // no sound on this page: the game stays silent at its pace
       return;
     }
+    audio.context.onstatechange = () => {
+      if (audio.context.state === 'running') audio.started = true;
+    };
     audio.node.onaudioprocess = renderBlock;
     audio.node.connect(audio.context.destination);
     if (audio.context.state !== 'running') audio.context.resume();

@@ -145,6 +145,7 @@ class WebPlatform final : public Platform {
   double resume_requested_seconds_ = -1;
   double audio_idle_since_seconds_ = -1;
   int last_audio_state_ = 0;
+  bool audio_suspended_ = false;  // by the game, for want of tones
   bool draining_on_clock_ = false;
   std::int64_t clock_samples_done_ = 0;
 };
@@ -388,6 +389,7 @@ void WebPlatform::ServiceSound() {
   if (audio_idle_since_seconds_ < 0) audio_idle_since_seconds_ = now;
   if (now - audio_idle_since_seconds_ >= kAudioIdleSuspendSeconds) {
     WebAudioSuspend();
+    audio_suspended_ = true;
     audio_idle_since_seconds_ = -1;
   }
 }
@@ -397,10 +399,13 @@ void WebPlatform::QueueTone(const Tone& tone) {
   while (!speaker_.TryPush(tone))
     WaitUntil(NowSeconds() + kSoundPollSeconds, false);  // 32 tones wait: until one is done
   WebTonePlayed(tone.frequency_hz, tone.duration_units);
-  if (WebAudioState() == 2) {
+  // Only a node the game put to rest is woken: one the browser keeps from running gets a single
+  // chance, then the tones drain on the clock.
+  if (audio_suspended_ && WebAudioState() == 2) {
     WebAudioResume();
     resume_requested_seconds_ = NowSeconds();
   }
+  audio_suspended_ = false;
 }
 
 void WebPlatform::WaitForQueuedTones() {
