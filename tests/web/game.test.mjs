@@ -381,6 +381,32 @@ describe('sound', () => {
     return found;
   }
 
+  test('before the player\'s first press the game deals silently; sound starts with it',
+       async () => {
+    const { page, context } = await newGame();
+    // Playwright's own evaluations count as presses of the player's: these go round them.
+    const session = await context.newCDPSession(page);
+    const look = async (expression) => (await session.send(
+        'Runtime.evaluate', { expression, returnByValue: true, userGesture: false })).result.value;
+    const until = async (expression, what) => {
+      for (const deadline = Date.now() + 15000; !(await look(expression));) {
+        if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    };
+    await until('window.tumbrix && window.tumbrix.presents > 0', 'the picture');
+    assert.equal(await look('navigator.userActivation.hasBeenActive'), false);
+    await look('window.tumbrix.audioTap = []; window.tumbrix.presentLog = []; ' +
+               'window.dispatchEvent(new KeyboardEvent("keydown", { key: " " })); true');
+    // A stone is one canvas update: the deal goes on without sound.
+    await until('window.tumbrix.presentLog.length >= 36', 'thirty-six stones');
+    assert.notEqual(await look('window.tumbrix.audioState()'), 1);
+    assert.equal(await look('window.tumbrix.audioTap.length'), 0);
+    await page.mouse.click(5, 590);
+    await until('window.tumbrix.audioState() === 1', 'sound started by a press');
+    await until('window.tumbrix.audioTap.length > 0', 'blocks handed to Web Audio');
+  });
+
   test('the tones given to Web Audio for a deal equal the synthesiser\'s own rendering',
        async () => {
     const { page } = await newGame();
