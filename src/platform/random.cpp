@@ -1,5 +1,5 @@
 // The program's random generator: SplitMix64, whose whole state is one 64-bit counter.
-#include <bit>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -7,7 +7,11 @@ namespace tumbrix::platform {
 
 void RandomGenerator::Seed(double seed) {
   // The time of day differs in its fraction from run to run: every bit of the seed counts.
-  state_ = std::bit_cast<std::uint64_t>(seed) ^ 0x6A09E667F3BCC908ull;
+  // Copied rather than bit_cast: not every standard library has bit_cast yet.
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof seed);
+  std::memcpy(&bits, &seed, sizeof bits);
+  state_ = bits ^ 0x6A09E667F3BCC908ull;
 }
 
 double RandomGenerator::NextUniform() {

@@ -1,0 +1,203 @@
+// Measures the web build as a player feels it, in the system's chromium on a local server:
+// the page's weight, the picture's arrival, the pace of a deal, the answer to a press and the
+// CPU at rest. Prints one table (Markdown rows). Argument: runs per figure (default 5).
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+import {
+  kPictureName, launchBrowser, openGame, pressAt, startServer, waitForScreen, webFolder,
+} from '../../tests/web/support.mjs';
+
+const runs = Number(process.argv[2] || 5);
+const kTicksPerSecond = 18.20648193359375;
+const kCountSwitch = [490, 350];
+const kSoundBox = [187, 327];
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const rows = [];
+const row = (what, figure, goal) => {
+  rows.push(`| ${what} | ${figure} | ${goal} |`);
+  console.error(`  ${what}: ${figure}`);
+};
+
+async function pageWeight() {
+  let total = 0;
+  const parts = [];
+  for (const name of ['index.html', 'tumbrix.js', 'tumbrix.wasm', kPictureName]) {
+    const bytes = await readFile(path.join(webFolder, name));
+    const packed = gzipSync(bytes, { level: 9 }).length;
+    total += packed;
+    parts.push(`${name} ${(packed / 1024).toFixed(1)}`);
+  }
+  row('web: the whole page gzipped (markup, script, module, picture)',
+      `${(total / 1024).toFixed(1)} KB (${parts.join(', ')})`, '<= 150 KB');
+}
+
+// Navigation start to the first canvas update (the whole picture at once) and to the frame
+// that shows it.
+async function pictureArrival(browser, url) {
+  const presented = [];
+  const shown = [];
+  for (let run = 0; run < runs; ++run) {
+    const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+    const page = await context.newPage();
+    await page.addInitScript(() => {
+      const look = () => {
+        if (window.tumbrix && window.tumbrix.presents > 0) {
+          window.pictureFrameMs = performance.now();
+          return;
+        }
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await page.goto(url);
+    await page.waitForFunction(() => window.pictureFrameMs !== undefined);
+    const times = await page.evaluate(() => [window.tumbrix.firstPresentMs, window.pictureFrameMs]);
+    presented.push(times[0]);
+    shown.push(times[1]);
+    await context.close();
+  }
+  row('web: navigation to the picture on the canvas, median',
+      `${median(presented).toFixed(0)} ms (in a frame: ${median(shown).toFixed(0)} ms)`,
+      '<= 300 ms');
+}
+
+// The pace of a deal of 36 stones: each stone is one canvas update, one tick after the last.
+async function dealPace(browser, url, soundOn) {
+  const ratios = [];
+  for (let run = 0; run < runs; ++run) {
+    const { page, context } = await openGame(browser, url);
+    await waitForScreen(page);
+    if (!soundOn) {
+      await pressAt(page, ...kSoundBox);
+      await page.waitForTimeout(1500);
+    } else {
+      await page.mouse.click(5, 595);  // lets the page sound
+    }
+    await page.evaluate(() => { window.tumbrix.presentLog = []; });
+    await page.keyboard.press('Space');
+    let log = [];
+    for (let stable = 0; stable < 10;) {
+      await page.waitForTimeout(100);
+      const now = await page.evaluate(() => window.tumbrix.presentLog.length);
+      stable = now === log.length && now > 0 ? stable + 1 : 0;
+      log = new Array(now);
+    }
+    log = await page.evaluate(() => window.tumbrix.presentLog);
+    const stones = log.slice(-36);
+    const seconds = (stones[35] - stones[0]) / 1000;
+    ratios.push(seconds / (35 / kTicksPerSecond));
+    await context.close();
+  }
+  row(`web: pace of a deal of 36, sound ${soundOn ? 'on' : 'off'}, wall / 35 ticks between ` +
+      'first and last stone, median', `${median(ratios).toFixed(3)} (${runs} runs: ` +
+      `${Math.min(...ratios).toFixed(3)} to ${Math.max(...ratios).toFixed(3)})`, '1.00 +- 0.03');
+}
+
+// A right press on the switch of the count field: from the press event to the canvas update,
+// and to the frame that shows it.
+async function pressAnswer(browser, url) {
+  const { page, context } = await openGame(browser, url);
+  await waitForScreen(page);
+  await page.evaluate(() => {
+    document.getElementById('screen').addEventListener('mousedown', (event) => {
+      window.pressedMs = event.timeStamp;
+      window.tumbrix.presentLog = [];
+      requestAnimationFrame(function look() {
+        if (window.tumbrix.presentLog.length > 0) {
+          window.answerFrameMs = performance.now();
+          return;
+        }
+        requestAnimationFrame(look);
+      });
+    }, true);
+  });
+  const presented = [];
+  const shown = [];
+  for (let press = 0; press < 10 * runs; ++press) {
+    await page.evaluate(() => { window.answerFrameMs = undefined; });
+    await pressAt(page, ...kCountSwitch, 'right');
+    await page.waitForFunction(() => window.answerFrameMs !== undefined);
+    const [pressed, updated, frame] = await page.evaluate(
+        () => [window.pressedMs, window.tumbrix.presentLog[0], window.answerFrameMs]);
+    presented.push(updated - pressed);
+    shown.push(frame - pressed);
+    await page.waitForTimeout(150);
+  }
+  row('web: right press on the count switch to the canvas updated, median',
+      `${median(presented).toFixed(1)} ms (in a frame: ${median(shown).toFixed(1)} ms; ` +
+      `${presented.length} presses)`, '<= 17 ms');
+  await context.close();
+}
+
+// CPU over 10 s: the page's main thread (every task the page ran, audio callbacks included)
+// and the browser's renderer processes (which one is the page's is not told: the busiest one
+// bounds it from above).
+async function cpuOver10Seconds(browser, context, page) {
+  const pageSession = await context.newCDPSession(page);
+  await pageSession.send('Performance.enable');
+  const browserSession = await browser.newBrowserCDPSession();
+  const measure = async () => {
+    const { metrics } = await pageSession.send('Performance.getMetrics');
+    const { processInfo } = await browserSession.send('SystemInfo.getProcessInfo');
+    const renderers = new Map(processInfo.filter((process) => process.type === 'renderer')
+                                  .map((process) => [process.id, process.cpuTime]));
+    return {
+      task: metrics.find((metric) => metric.name === 'TaskDuration').value,
+      renderers,
+      wall: Date.now() / 1000,
+    };
+  };
+  const before = await measure();
+  await page.waitForTimeout(10000);
+  const after = await measure();
+  await browserSession.detach();
+  const wall = after.wall - before.wall;
+  const used = [...after.renderers].map(([id, cpu]) => cpu - (before.renderers.get(id) || 0));
+  const percent = (seconds) => (100 * seconds / wall).toFixed(3);
+  return `${percent(after.task - before.task)} % of a core on the page's thread (busiest ` +
+         `renderer process ${percent(Math.max(...used))} %)`;
+}
+
+// At rest with a dealt board, 4 s after the deal, sound started; the yardstick is an empty page.
+async function cpuAtRest(browser, url) {
+  const blank = await browser.newContext();
+  const blankPage = await blank.newPage();
+  await blankPage.goto('about:blank');
+  await blankPage.waitForTimeout(2000);
+  const yardstick = await cpuOver10Seconds(browser, blank, blankPage);
+  await blank.close();
+  const { page, context } = await openGame(browser, url);
+  await waitForScreen(page);
+  await page.mouse.click(5, 595);  // lets the page sound
+  await page.keyboard.press('Space');
+  await page.waitForTimeout(2500 + 4000);
+  row('web: CPU at rest, dealt board, 10 s (4 s after the deal), sound started',
+      `${await cpuOver10Seconds(browser, context, page)}; an empty page: ${yardstick}`,
+      '<= 0.5 %');
+  await context.close();
+}
+
+const server = await startServer();
+const browser = await launchBrowser();
+try {
+  console.error(`web bench: ${runs} runs a figure`);
+  await pageWeight();
+  await pictureArrival(browser, server.url);
+  await dealPace(browser, server.url, false);
+  await dealPace(browser, server.url, true);
+  await pressAnswer(browser, server.url);
+  await cpuAtRest(browser, server.url);
+} finally {
+  await browser.close();
+  await server.close();
+}
+console.log('| What | Figure | Goal |');
+console.log('|---|---|---|');
+for (const line of rows) console.log(line);

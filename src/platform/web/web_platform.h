@@ -1,0 +1,15 @@
+// The web backend, for the browser build's main.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace tumbrix::platform {
+
+// The game in a page: the canvas #screen, its pointer and touch presses, the page's keys,
+// the page's clock and Web Audio. Never fails: before the player's first press, and wherever
+// the page has no sound, the tones drain silently at the same pace.
+std::unique_ptr<Platform> CreateWebPlatform();
+
+}  // namespace tumbrix::platform

@@ -1,0 +1,479 @@
+// The web build in the system's chromium: the page shows the game, the game plays from the
+// pointer and the keyboard, sounds as its synthesiser renders, and takes the player's picture.
+import assert from 'node:assert/strict';
+import { after, afterEach, before, describe, test } from 'node:test';
+
+import {
+  decodePicture, defaultPicture, differingPixels, kPictureName, launchBrowser, openGame,
+  pagePoint, pitBox, pressAt, readScreen, showsText, startServer, waitForScreen,
+  waitForScreenWhere,
+} from './support.mjs';
+
+const kLowerPits = [8, 9, 10, 11, 12, 13];
+const kUpperPits = [1, 2, 3, 4, 5, 6];
+// The count field at text row 3, column 61; its switch is the plate at the lower right.
+const kCountField = [480, 32, 495, 47];
+const kCountSwitch = [490, 350];
+const kSoundBox = [180, 320, 195, 335];
+const kComputerOpponentBox = [180, 380, 195, 395];
+const kOptionBoxColumn = [180, 320, 195, 415];
+
+let browser;
+let server;
+let picture;
+let open = [];
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  picture = await defaultPicture();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Each test has a page of its own; none may log an error unless the test expects it.
+async function newGame(options = {}) {
+  const game = await openGame(browser, options.url || server.url, options);
+  open.push(game);
+  return game;
+}
+
+afterEach(async () => {
+  for (const game of open) {
+    const expected = game.expectedErrors || [];
+    const unexpected = game.errors.filter((error) => !expected.some((re) => re.test(error)));
+    await game.context.close();
+    assert.deepEqual(unexpected, [], 'the page logged errors');
+  }
+  open = [];
+});
+
+function center([x1, y1, x2, y2]) {
+  return [Math.floor((x1 + x2) / 2), Math.floor((y1 + y2) / 2)];
+}
+
+async function deal(page) {
+  await page.keyboard.press('Space');
+  return waitForScreenWhere(
+      page,
+      (screen) => [...kUpperPits, ...kLowerPits].every(
+          (pit) => differingPixels(screen, picture, pitBox(pit)) > 100),
+      { what: 'stones in all twelve pits' });
+}
+
+// The screen once it has stopped changing for `quiet` milliseconds.
+async function settledScreen(page, quiet = 400) {
+  let last = await readScreen(page);
+  let since = Date.now();
+  for (const deadline = Date.now() + 20000; Date.now() < deadline;) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    const screen = await readScreen(page);
+    if (differingPixels(screen, last) > 0) {
+      last = screen;
+      since = Date.now();
+    } else if (Date.now() - since >= quiet) {
+      return screen;
+    }
+  }
+  throw new Error('the screen did not settle');
+}
+
+describe('the page', () => {
+  test('after loading, the canvas equals the picture file pixel for pixel', async () => {
+    const { page } = await newGame();
+    await waitForScreen(page);
+    assert.equal(differingPixels(await readScreen(page), picture), 0);
+  });
+
+  test('the canvas takes the largest whole factor that fits, on whole device pixels', async () => {
+    const cases = [
+      { viewport: { width: 800, height: 600 }, ratio: 1, scale: 1 },
+      { viewport: { width: 1400, height: 1100 }, ratio: 1, scale: 2 },
+      { viewport: { width: 1400, height: 1100 }, ratio: 2, scale: 4 },
+      { viewport: { width: 1000, height: 700 }, ratio: 1.5, scale: 2 },
+      { viewport: { width: 500, height: 400 }, ratio: 1, scale: 1 },  // never below one
+    ];
+    for (const { viewport, ratio, scale } of cases) {
+      const context = await browser.newContext({ viewport, deviceScaleFactor: ratio });
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForScreen(page);
+      const shown = await page.evaluate(() => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return { x: box.x, y: box.y, width: box.width, height: box.height,
+                 ratio: window.devicePixelRatio };
+      });
+      const label = `${viewport.width}x${viewport.height} at ${ratio}`;
+      // Layout keeps sizes in 1/64 of a CSS pixel: within that of whole device pixels.
+      const kLayoutStep = 1 / 64;
+      assert.ok(Math.abs(shown.width * ratio - 640 * scale) <= kLayoutStep * ratio,
+                `${label}: width ${shown.width}`);
+      assert.ok(Math.abs(shown.height * ratio - 480 * scale) <= kLayoutStep * ratio,
+                `${label}: height ${shown.height}`);
+      for (const edge of [shown.x, shown.y])
+        assert.ok(Math.abs(edge * ratio - Math.round(edge * ratio)) <= kLayoutStep * ratio,
+                  `${label}: edge ${edge}`);
+      await context.close();
+    }
+  });
+
+  test('presses land on the same screen pixels at every scale', async () => {
+    const cases = [
+      { viewport: { width: 1400, height: 1100 }, deviceScaleFactor: 1 },  // 2 x 2 a pixel
+      { viewport: { width: 1000, height: 800 }, deviceScaleFactor: 2 },  // 3 x 3 device pixels
+      { viewport: { width: 1000, height: 700 }, deviceScaleFactor: 1.5 },
+    ];
+    for (const options of cases) {
+      const { page } = await newGame(options);
+      await waitForScreen(page);
+      const before = await readScreen(page);
+      // The sound box's lower right pixel: one pixel further and the press would miss it.
+      await pressAt(page, kSoundBox[2], kSoundBox[3]);
+      const toggled = await waitForScreenWhere(
+          page, (screen) => differingPixels(screen, before, kSoundBox) > 0,
+          { what: `the sound box toggled at ${JSON.stringify(options)}` });
+      await settledScreen(page);
+      // Just below it, in the gap between two boxes: nothing.
+      await pressAt(page, kSoundBox[0], kSoundBox[3] + 1);
+      await page.waitForTimeout(300);
+      assert.equal(differingPixels(await settledScreen(page), toggled), 0,
+                   `a press in the gap at ${JSON.stringify(options)}`);
+    }
+  });
+
+  test('the canvas follows a resize of the page', async () => {
+    const { page } = await newGame({ viewport: { width: 800, height: 600 } });
+    await waitForScreen(page);
+    await page.setViewportSize({ width: 1500, height: 1200 });
+    await page.waitForFunction(
+        () => document.getElementById('screen').getBoundingClientRect().width === 1280);
+    const box = await page.locator('#screen').boundingBox();
+    // Centred on black: as much room to the left as to the right.
+    assert.ok(Math.abs(box.x - (1500 - box.x - box.width)) <= 1, `left edge ${box.x}`);
+  });
+
+  test('Alt+Enter and the button toggle full screen; the space bar stays the game\'s', async () => {
+    const { page } = await newGame({ viewport: { width: 800, height: 600 } });
+    await waitForScreen(page);
+    const fullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    // No bar in full screen: the canvas is centred on the whole screen.
+    await page.waitForFunction(
+        () => document.getElementById('screen').getBoundingClientRect().top === 60);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.click('#full-screen');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await deal(page);
+    assert.equal(await fullScreen(), true, 'the space bar pressed the button');
+  });
+
+  test('without its picture the page shows the game\'s fatal message', async () => {
+    const missing = await startServer({ missing: [kPictureName] });
+    try {
+      const game = await newGame({ url: missing.url });
+      game.expectedErrors = [/404/];
+      await game.page.waitForFunction(() => window.tumbrix && window.tumbrix.status !== null);
+      assert.equal(await game.page.locator('#console').textContent(),
+                   'Critical Error:\nFile: TUMBRIX!.DAT not found.\n');
+      assert.equal(await game.page.evaluate(() => window.tumbrix.status), 1);
+      assert.ok(await game.page.locator('#play-again').isVisible());
+    } finally {
+      await missing.close();
+    }
+  });
+});
+
+describe('a picture of the player\'s own', () => {
+  const kCases = [
+    { what: 'a short file: the rest of the planes stays black', length: 100001 },
+    { what: 'a long file: read to the end of the picture', length: 170000 },
+    { what: 'an empty file', length: 0 },
+  ];
+  for (const { what, length } of kCases) {
+    test(`${what} (${length} bytes) is shown as the desktop shows it`, async () => {
+      const bytes = new Uint8Array(length);
+      for (let i = 0; i < length; ++i) bytes[i] = (i * 7 + (i >> 9)) & 0xFF;
+      const expected = decodePicture(bytes);
+      const { page } = await newGame();
+      await waitForScreen(page);
+      await Promise.all([
+        page.waitForEvent('load'),
+        page.locator('#picture').setInputFiles(
+            { name: 'mine.dat', mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) }),
+      ]);
+      await waitForScreen(page);
+      assert.equal(differingPixels(await readScreen(page), expected), 0);
+      // Remembered until the player goes back to the default picture.
+      await page.reload();
+      await waitForScreen(page);
+      assert.equal(differingPixels(await readScreen(page), expected), 0);
+      await Promise.all([page.waitForEvent('load'), page.locator('#default-picture').click()]);
+      await waitForScreen(page);
+      assert.equal(differingPixels(await readScreen(page), picture), 0);
+      assert.ok(!(await page.locator('#default-picture').isVisible()));
+    });
+  }
+
+  test('a file the browser cannot read leaves the game untouched and says so', async () => {
+    const { page } = await newGame();
+    await waitForScreen(page);
+    await deal(page);
+    const before = await settledScreen(page);
+    await page.evaluate(() => {
+      window.sameDocument = true;
+      const unreadable = {
+        name: 'broken.dat',
+        arrayBuffer: () => Promise.reject(new DOMException('It could not be read.', 'NotReadableError')),
+      };
+      const drop = new Event('drop', { cancelable: true });
+      Object.defineProperty(drop, 'dataTransfer', { value: { files: [unreadable] } });
+      window.dispatchEvent(drop);
+    });
+    await page.locator('#notice').waitFor({ state: 'visible' });
+    assert.match(await page.locator('#notice').textContent(), /broken\.dat could not be read/);
+    assert.equal(await page.evaluate(() => window.sameDocument), true);
+    assert.equal(await page.evaluate(() => localStorage.length), 0);
+    assert.equal(differingPixels(await readScreen(page), before), 0);
+  });
+});
+
+describe('playing', () => {
+  test('space deals stones into all twelve pits', async () => {
+    const { page } = await newGame();
+    await waitForScreen(page);
+    const dealt = await deal(page);
+    // The stores stay empty, the controls as they were.
+    assert.equal(differingPixels(dealt, picture, [0, 300, 639, 479]), 0);
+  });
+
+  test('a press on a pit sows it: the pit empties, the next three gain a stone', async () => {
+    const { page } = await newGame();
+    await waitForScreen(page);
+    await deal(page);
+    const before = await settledScreen(page);
+    await pressAt(page, ...center(pitBox(8)));
+    await waitForScreenWhere(page, (screen) => differingPixels(screen, picture, pitBox(8)) === 0,
+                             { what: 'the pressed pit empty' });
+    const sown = await settledScreen(page);
+    for (const pit of [9, 10, 11])
+      assert.ok(differingPixels(sown, before, pitBox(pit)) > 0, `pit ${pit} gained a stone`);
+    for (const pit of [12, 13, ...kUpperPits])
+      assert.equal(differingPixels(sown, before, pitBox(pit)), 0, `pit ${pit} untouched`);
+  });
+
+  test('the read-out shows a two-digit count and blanks it a second later', async () => {
+    const { page } = await newGame();
+    await waitForScreen(page);
+    // A right press is the game's: the page's menu stays away.
+    assert.equal(await page.evaluate(() => document.getElementById('screen').dispatchEvent(
+                     new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))),
+                 false);
+    await deal(page);
+    await settledScreen(page);
+    await pressAt(page, ...kCountSwitch, 'right');
+    await waitForScreenWhere(page, (screen) => differingPixels(screen, picture, kCountField) === 0
+                                 ? false : showsText(screen, 3, 61, '  '),
+                             { what: 'the count field' });
+    await pressAt(page, ...center(pitBox(10)), 'right');
+    await waitForScreenWhere(page, (screen) => showsText(screen, 3, 61, '03'),
+                             { what: 'the count 03' });
+    const shown = Date.now();
+    await waitForScreenWhere(page, (screen) => showsText(screen, 3, 61, '  '),
+                             { what: 'the count blanked', timeout: 5000 });
+    // Load can only make the blanking later, never sooner.
+    assert.ok(Date.now() - shown >= 900, `blanked after ${Date.now() - shown} ms`);
+  });
+
+  test('an option box toggles its cross', async () => {
+    const { page } = await newGame();
+    await waitForScreen(page);
+    for (const box of [kSoundBox, kComputerOpponentBox]) {
+      const before = await readScreen(page);
+      await pressAt(page, ...center(box));
+      const toggled = await waitForScreenWhere(
+          page, (screen) => differingPixels(screen, before, box) > 0, { what: 'the cross' });
+      // Nothing changed beyond the column of boxes (the opponent's box also sets the fifth
+      // box's outline).
+      assert.equal(differingPixels(toggled, before),
+                   differingPixels(toggled, before, kOptionBoxColumn));
+      await settledScreen(page);
+      await pressAt(page, ...center(box));
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, before, box) === 0,
+                               { what: 'the cross back as it was' });
+    }
+  });
+
+  test('the computer answers with "Thinking...." and sows a pit of its own', async () => {
+    const { page } = await newGame();
+    await waitForScreen(page);
+    await pressAt(page, ...center(kComputerOpponentBox));
+    await settledScreen(page);
+    await deal(page);
+    const dealt = await settledScreen(page);
+    await pressAt(page, ...center(pitBox(8)));
+    await waitForScreenWhere(page, (screen) => showsText(screen, 27, 55, 'Thinking....'),
+                             { what: '"Thinking...."' });
+    const answered = await waitForScreenWhere(
+        page, (screen) => kUpperPits.some((pit) => differingPixels(screen, picture, pitBox(pit)) === 0),
+        { what: 'an upper pit emptied by the computer' });
+    assert.ok(kUpperPits.some((pit) => differingPixels(answered, dealt, pitBox(pit)) > 0));
+  });
+
+  test('a whole game against the computer plays to "Game Over."', { timeout: 400000 }, async () => {
+    const { page } = await newGame();
+    await waitForScreen(page);
+    await pressAt(page, ...center(kComputerOpponentBox));
+    await settledScreen(page);
+    await deal(page);
+    for (let moves = 0; ; ++moves) {
+      assert.ok(moves < 200, 'the game never ended');
+      // The computer's pause to think shows no change for a second: wait for longer.
+      const screen = await settledScreen(page, 1500);
+      if (await showsText(screen, 26, 55, 'Game Over.')) break;
+      const pit = kLowerPits.find((lower) => differingPixels(screen, picture, pitBox(lower)) > 0);
+      assert.ok(pit !== undefined, 'no stones in the lower row, and no "Game Over."');
+      await pressAt(page, ...center(pitBox(pit)));
+    }
+  });
+
+  test('Esc ends the game: the screen goes black and the page offers to play again', async () => {
+    const { page } = await newGame();
+    await waitForScreen(page);
+    await deal(page);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.tumbrix.status !== null);
+    assert.equal(await page.evaluate(() => window.tumbrix.status), 0);
+    const black = new Int8Array(640 * 480);
+    assert.equal(differingPixels(await readScreen(page), black), 0);
+    await Promise.all([page.waitForEvent('load'), page.locator('#play-again').click()]);
+    await waitForScreen(page);
+    assert.equal(differingPixels(await readScreen(page), picture), 0);
+  });
+
+  test('a tap is a left press and a long press a right press', async () => {
+    const { page, context } = await newGame({ hasTouch: true });
+    await waitForScreen(page);
+    const session = await context.newCDPSession(page);
+    async function touch(x, y, holdMs) {
+      const point = await pagePoint(page, x, y);
+      const touchPoints = [{ x: point.x, y: point.y }];
+      await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints });
+      await new Promise((resolve) => setTimeout(resolve, holdMs));
+      await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    }
+    const before = await readScreen(page);
+    await touch(...center(kSoundBox), 50);
+    await waitForScreenWhere(page, (screen) => differingPixels(screen, before, kSoundBox) > 0,
+                             { what: 'the sound box toggled by a tap' });
+    await settledScreen(page);
+    // The count field's switch answers a right press only.
+    await touch(...kCountSwitch, 700);
+    await waitForScreenWhere(page, (screen) => differingPixels(screen, before, kCountField) > 0,
+                             { what: 'the count field switched on by a long press' });
+  });
+});
+
+describe('sound', () => {
+  // Splits samples into stretches of sound: a run of at least `gap` exact zeros ends one.
+  function stretches(samples, gap = 64) {
+    const found = [];
+    let start = -1;
+    let zeros = 0;
+    for (let i = 0; i < samples.length; ++i) {
+      if (samples[i] !== 0) {
+        if (start < 0) start = i;
+        zeros = 0;
+      } else if (start >= 0 && ++zeros >= gap) {
+        found.push(samples.subarray(start, i - zeros + 1));
+        start = -1;
+        zeros = 0;
+      }
+    }
+    if (start >= 0) found.push(samples.subarray(start, samples.length - zeros));
+    return found;
+  }
+
+  test('before the player\'s first press the game deals silently; sound starts with it',
+       async () => {
+    const { page, context } = await newGame();
+    // Playwright's own evaluations count as presses of the player's: these go round them.
+    const session = await context.newCDPSession(page);
+    const look = async (expression) => (await session.send(
+        'Runtime.evaluate', { expression, returnByValue: true, userGesture: false })).result.value;
+    const until = async (expression, what) => {
+      for (const deadline = Date.now() + 15000; !(await look(expression));) {
+        if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    };
+    await until('window.tumbrix && window.tumbrix.presents > 0', 'the picture');
+    assert.equal(await look('navigator.userActivation.hasBeenActive'), false);
+    await look('window.tumbrix.audioTap = []; window.tumbrix.presentLog = []; ' +
+               'window.dispatchEvent(new KeyboardEvent("keydown", { key: " " })); true');
+    // A stone is one canvas update: the deal goes on without sound.
+    await until('window.tumbrix.presentLog.length >= 36', 'thirty-six stones');
+    assert.notEqual(await look('window.tumbrix.audioState()'), 1);
+    assert.equal(await look('window.tumbrix.audioTap.length'), 0);
+    await page.mouse.click(5, 590);
+    await until('window.tumbrix.audioState() === 1', 'sound started by a press');
+    await until('window.tumbrix.audioTap.length > 0', 'blocks handed to Web Audio');
+  });
+
+  test('the tones given to Web Audio for a deal equal the synthesiser\'s own rendering',
+       async () => {
+    const { page } = await newGame();
+    await waitForScreen(page);
+    // The first press anywhere on the page lets it sound.
+    await page.mouse.click(5, 590);
+    await page.waitForFunction(() => window.tumbrix.audioState() === 1);
+    await page.evaluate(() => {
+      window.tumbrix.audioTap = [];
+      window.tumbrix.toneLog = [];
+    });
+    await deal(page);
+    await settledScreen(page, 600);
+    const { blocks, tones } = await page.evaluate(() => {
+      const taken = { blocks: window.tumbrix.audioTap, tones: window.tumbrix.toneLog };
+      window.tumbrix.audioTap = null;
+      window.tumbrix.toneLog = null;
+      return { blocks: taken.blocks.map((block) => Array.from(block)), tones: taken.tones };
+    });
+    const played = Float32Array.from(blocks.flat());
+    assert.ok(tones.length >= 36 * 3, `${tones.length} tones queued`);
+    // Each stretch of sound is a run of tones taken in order from the queue, rendered without
+    // a gap: it equals the synthesiser's rendering of those tones sample for sample.
+    const render = (run) => page.evaluate((pairs) => {
+      const count = pairs.length;
+      const samples = Math.ceil(pairs.reduce((sum, [, units]) => sum + units, 0) * 48000 /
+                                (18.20648193359375 * 32)) + 2;
+      const tonesAt = Module._malloc(16 * count);
+      const outAt = Module._malloc(4 * samples);
+      Module.HEAPF64.set(pairs.flat(), tonesAt / 8);
+      Module._tumbrix_render_tones(tonesAt, count, outAt, samples);
+      const out = Array.from(Module.HEAPF32.subarray(outAt / 4, outAt / 4 + samples));
+      Module._free(tonesAt);
+      Module._free(outAt);
+      return out;
+    }, run);
+    let next = 0;
+    const heard = stretches(played);
+    for (const [index, stretch] of heard.entries()) {
+      let matched = false;
+      for (let count = 1; next + count <= tones.length && !matched; ++count) {
+        const [expected] = stretches(Float32Array.from(await render(tones.slice(next, next + count))), 1 << 30);
+        if (expected.length < stretch.length) continue;
+        assert.equal(expected.length, stretch.length, `stretch ${index}: length`);
+        assert.deepEqual(Array.from(stretch), Array.from(expected), `stretch ${index}: samples`);
+        next += count;
+        matched = true;
+      }
+      assert.ok(matched, `stretch ${index} matches no run of the queued tones`);
+    }
+    assert.equal(next, tones.length, 'every queued tone was heard');
+  });
+});

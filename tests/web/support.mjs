@@ -1,0 +1,197 @@
+// What the browser tests and the web bench share: a static server on 127.0.0.1 for the web
+// build, the system's chromium driven by Playwright, and readers of the canvas, the picture
+// file format and the game's font, so that a test can say what the screen must show.
+import { readFile } from 'node:fs/promises';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, '../..');
+export const webFolder = process.env.TUMBRIX_WEB_FOLDER || path.join(repoRoot, 'build/web');
+
+export const kWidth = 640;
+export const kHeight = 480;
+export const kPictureName = 'TUMBRIX!.DAT';
+export const kPalette = [
+  0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+  0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.dat': 'application/octet-stream',
+};
+
+// Serves the web folder; `missing` names files that answer 404 as if they were not there.
+export async function startServer({ folder = webFolder, missing = [] } = {}) {
+  const server = http.createServer(async (request, response) => {
+    let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (name === '/') name = '/index.html';
+    const file = path.join(folder, path.normalize(name));
+    if (!file.startsWith(folder) || missing.includes(path.basename(file))) {
+      response.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      const type = kTypes[path.extname(file).toLowerCase()] || 'application/octet-stream';
+      response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' }).end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// The system's chromium, headless; the flags keep it off the network it cannot reach.
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.TUMBRIX_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    timeout: 60000,
+    args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--autoplay-policy=document-user-activation-required',
+    ],
+  });
+}
+
+// A page of the game; every console error and uncaught exception is kept in `errors`.
+export async function openGame(browser, url, { viewport = { width: 800, height: 600 } } = {}) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(url);
+  return { context, page, errors };
+}
+
+export async function waitForScreen(page) {
+  await page.waitForFunction(() => window.tumbrix && window.tumbrix.presents > 0, null,
+                             { timeout: 20000 });
+}
+
+// The canvas as 640 x 480 colour indices (-1 where a pixel is no palette colour).
+export async function readScreen(page) {
+  const text = await page.evaluate((palette) => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const byColour = new Map(palette.map((rgb, index) => [rgb, index]));
+    const codes = new Uint8Array(data.length / 4);
+    for (let i = 0; i < codes.length; ++i) {
+      const rgb = (data[4 * i] << 16) | (data[4 * i + 1] << 8) | data[4 * i + 2];
+      codes[i] = byColour.has(rgb) ? 65 + byColour.get(rgb) : 64;
+    }
+    return new TextDecoder().decode(codes);
+  }, kPalette);
+  const indices = new Int8Array(kWidth * kHeight);
+  for (let i = 0; i < indices.length; ++i) indices[i] = text.charCodeAt(i) - 65;
+  return indices;
+}
+
+// The picture file as the game shows it: four planes of 80 bytes a row, the first 400 rows of
+// each in blocks 1 to 4, their last 100 rows one after another in block 5. What a short file
+// leaves out stays 0; a longer file is read no further than the picture.
+export function decodePicture(bytes) {
+  const planes = [new Uint8Array(40000), new Uint8Array(40000), new Uint8Array(40000),
+                  new Uint8Array(40000)];
+  for (let plane = 0; plane < 4; ++plane) {
+    planes[plane].set(bytes.subarray(32000 * plane, 32000 * (plane + 1)));
+    planes[plane].set(bytes.subarray(128000 + 8000 * plane, 128000 + 8000 * (plane + 1)), 32000);
+  }
+  const indices = new Int8Array(kWidth * kHeight);
+  for (let i = 0; i < indices.length; ++i) {
+    const bit = 7 - (i % 8);
+    let colour = 0;
+    for (let plane = 0; plane < 4; ++plane)
+      colour |= ((planes[plane][i >> 3] >> bit) & 1) << plane;
+    indices[i] = colour;
+  }
+  return indices;
+}
+
+export async function defaultPicture() {
+  return decodePicture(new Uint8Array(await readFile(path.join(webFolder, kPictureName))));
+}
+
+// Pixels of the rectangle (inclusive) where two screens differ.
+export function differingPixels(a, b, [x1, y1, x2, y2] = [0, 0, kWidth - 1, kHeight - 1]) {
+  let count = 0;
+  for (let y = y1; y <= y2; ++y)
+    for (let x = x1; x <= x2; ++x)
+      if (a[y * kWidth + x] !== b[y * kWidth + x]) ++count;
+  return count;
+}
+
+// The game's font: glyphs 32 to 126, 16 rows of 8 pixels, from the committed table.
+let fontRows = null;
+async function font() {
+  if (!fontRows) {
+    const text = await readFile(path.join(repoRoot, 'src/platform/font_8x16.inc'), 'utf8');
+    const body = text.split('\n').filter((line) => !line.startsWith('//')).join('\n');
+    fontRows = (body.match(/0x[0-9A-Fa-f]{2}/g) || []).map((hex) => parseInt(hex, 16));
+  }
+  return fontRows;
+}
+
+// Whether the text cells from (row, column), both from 1, show `text` in colour 15 on 0.
+export async function showsText(screen, row, column, text) {
+  const rows = await font();
+  for (let c = 0; c < text.length; ++c) {
+    const glyph = text.charCodeAt(c) - 32;
+    for (let y = 0; y < 16; ++y) {
+      for (let x = 0; x < 8; ++x) {
+        const lit = (rows[glyph * 16 + y] >> (7 - x)) & 1;
+        const pixel = screen[((row - 1) * 16 + y) * kWidth + (column - 1 + c) * 8 + x];
+        if (pixel !== (lit ? 15 : 0)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The rectangle of a pit, 1 to 6 the upper row, 8 to 13 the lower row.
+export function pitBox(position) {
+  const column = position % 7;
+  const row = Math.floor(position / 7);
+  return [70 * column + 51, 120 * row + 82, 70 * column + 100, 120 * row + 161];
+}
+
+// Where a screen pixel is on the page.
+export async function pagePoint(page, x, y) {
+  const box = await page.locator('#screen').boundingBox();
+  return {
+    x: box.x + (x + 0.5) * box.width / kWidth,
+    y: box.y + (y + 0.5) * box.height / kHeight,
+  };
+}
+
+export async function pressAt(page, x, y, button = 'left') {
+  const point = await pagePoint(page, x, y);
+  await page.mouse.click(point.x, point.y, { button });
+}
+
+// Polls the canvas until `check(screen)` holds; returns that screen.
+export async function waitForScreenWhere(page, check, { timeout = 15000, what = 'screen' } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const screen = await readScreen(page);
+    if (await check(screen)) return screen;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
