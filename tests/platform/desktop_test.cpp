@@ -123,6 +123,79 @@ TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
   platform->FinishSound();
 }
 
+// Where the yellow frame drawn round the screen shows on the display.
+struct FrameOnDisplay {
+  int left = 0;
+  int top = 0;
+  int scale = 0;
+};
+
+FrameOnDisplay FindYellowFrame(const Snapshot& snapshot) {
+  int left = snapshot.width, top = snapshot.height, right = -1;
+  for (int y = 0; y < snapshot.height; ++y)
+    for (int x = 0; x < snapshot.width; ++x)
+      if (snapshot.At(x, y) == kPalette[14]) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+      }
+  if (right < 0) return {};
+  return {left, top, (right - left + 1) / kScreenWidth};
+}
+
+// A window larger than the picture (a window manager fills the display with it; Alt+Enter
+// makes it full screen): the picture at its whole scale in the middle, black bars round it, the
+// pointer still read in screen pixels, and Alt+Enter kept from the game.
+TEST(DesktopTest, ALargerWindowCentresThePictureAndKeepsThePointerInScreenPixels) {
+  const char* expected_scale_text = std::getenv("TUMBRIX_EXPECT_SCALE");
+  if (expected_scale_text == nullptr || std::getenv("TUMBRIX_EXPECT_FILLED_DISPLAY") == nullptr)
+    GTEST_SKIP() << "run through ctest, which starts Xvfb with a window manager";
+  const int expected_scale = std::atoi(expected_scale_text);
+  std::unique_ptr<Platform> platform = CreateDesktopPlatform();
+  ASSERT_TRUE(platform->ResetPointer()) << "no display";
+  Screen& screen = platform->screen();
+  screen.OpenGraphicsScreen();
+  screen.FillBox(0, 0, 639, 479, 1);
+  screen.DrawBox(0, 0, 639, 479, 14);
+  // Clicks at `x`, `y` in screen pixels; a new place each time, as xdotool waits for a move.
+  const auto check_centred = [&](const char* when, int x, int y) {
+    SCOPED_TRACE(when);
+    Snapshot snapshot;
+    FrameOnDisplay frame;
+    const auto centred = [&] {
+      return frame.scale > 0 && frame.left == (snapshot.width - kScreenWidth * frame.scale) / 2 &&
+             frame.top == (snapshot.height - kScreenHeight * frame.scale) / 2;
+    };
+    for (int i = 0; i < 100 && !centred(); ++i) {
+      platform->WaitForInput(0.02);
+      snapshot = TakeSnapshot();
+      frame = FindYellowFrame(snapshot);
+    }
+    ASSERT_TRUE(centred()) << "frame at " << frame.left << "," << frame.top;
+    EXPECT_EQ(frame.scale, expected_scale);
+    EXPECT_EQ(snapshot.At(0, 0), kPalette[0]) << "a black bar";
+    EXPECT_EQ(snapshot.At(snapshot.width - 1, snapshot.height - 1), kPalette[0]) << "a black bar";
+    EXPECT_EQ(snapshot.At(frame.left + frame.scale, frame.top + frame.scale), kPalette[1]);
+
+    platform->ReadButtonPress(kLeftButton);
+    RunCommand("xdotool mousemove --sync " +
+               std::to_string(frame.left + x * frame.scale + frame.scale / 2) + " " +
+               std::to_string(frame.top + y * frame.scale + frame.scale / 2) + " click 1");
+    ButtonPress press;
+    for (int i = 0; i < 100 && press.count == 0; ++i) {
+      platform->WaitForInput(0.02);
+      press = platform->ReadButtonPress(kLeftButton);
+    }
+    EXPECT_EQ(press.count, 1);
+    EXPECT_EQ(press.x, x);
+    EXPECT_EQ(press.y, y);
+  };
+  check_centred("filled by the window manager", 201, 99);
+  RunCommand("xdotool search --sync --name '^Tumbrix$' windowfocus --sync key alt+Return");
+  check_centred("full screen", 639, 0);
+  EXPECT_EQ(platform->ReadKey(), "") << "Alt+Enter is the platform's own";
+}
+
 // The player's Esc is never lost behind keys the program has not read yet, however many, and
 // a held key's repeats do not pile up while the program is busy.
 TEST(DesktopTest, EscapeGoesFirstAndHeldKeysDoNotPileUp) {

@@ -248,6 +248,7 @@ class DesktopPlatform final : public Platform {
   // Drawn but not yet shown, in screen pixels: what a skipped or partial present left over.
   ScreenArea unshown_area_;
   bool whole_picture_due_ = true;  // exposed, resized, or a new surface
+  bool bars_due_ = false;          // the whole window goes out with the next present
   double present_interval_seconds_ = 1.0 / 60;
   double last_present_seconds_ = -1;
   bool present_waits_for_refresh_ = false;
@@ -529,6 +530,7 @@ void DesktopPlatform::FitViewToSurface() {
   for (const SDL_Rect& bar : bars)
     if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, surface_colours_[0]);
   whole_picture_due_ = true;
+  bars_due_ = true;
 }
 
 SDL_Rect DesktopPlatform::DrawIntoSurface(const ScreenArea& area) {
@@ -626,6 +628,7 @@ void DesktopPlatform::ShowWindowFirstTime(double now) {
     FitViewToSurface();  // the show may have brought a new surface
     if (whole_picture_due_) DrawIntoSurface(whole);
     SDL_UpdateWindowSurface(window_);
+    bars_due_ = false;
   } else {
     PresentThroughRenderer(whole);
   }
@@ -673,7 +676,12 @@ void DesktopPlatform::Present(double deadline_seconds) {
     }
     pixels = row_pixels * (area.bottom - area.top + 1);
     const SDL_Rect shown = DrawIntoSurface(area);
-    if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
+    if (bars_due_) {
+      SDL_UpdateWindowSurface(window_);  // the bars round the picture too
+      bars_due_ = false;
+    } else if (shown.w > 0 && shown.h > 0) {
+      SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
+    }
   } else {
     int width = 0;
     int height = 0;
