@@ -62,7 +62,7 @@ class GameWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
-    if ((std::getenv("TUMBRIX_EXPECT_UNUSABLE_DISPLAY") != nullptr) != ExpectsUnusableDisplay())
+    if ((std::getenv("TUMBRIX_EXPECT_FAILURE") != nullptr) != ExpectsFailure())
       GTEST_SKIP() << "for the other kind of display";
     folder_ = fs::temp_directory_path() / ("tumbrix_window_" + std::to_string(::getpid()));
     fs::create_directories(folder_);
@@ -72,7 +72,7 @@ class GameWindowTest : public ::testing::Test {
     ASSERT_FALSE(LoadBackgroundPicture(picture_, TUMBRIX_PICTURE_PATH).has_value());
   }
 
-  virtual bool ExpectsUnusableDisplay() const { return false; }
+  virtual bool ExpectsFailure() const { return false; }
 
   void TearDown() override {
     if (game_ > 0) {
@@ -303,14 +303,16 @@ TEST_F(GameWindowTest, EndsWhenSignalledAtAnyMomentOfStartUp) {
   }
 }
 
-// On a display the game's window cannot be drawn on (8 bits a pixel) the game says so in one
-// line and ends with status 1, instead of waiting for input that can never come.
+// On a display the game's window cannot be drawn on (8 bits a pixel), or where the window never
+// appears, the game says so in one line and ends with status 1, instead of waiting for input
+// that can never come. TUMBRIX_EXPECT_FAILURE holds the start of the line.
 class UnusableDisplayTest : public GameWindowTest {
  protected:
-  bool ExpectsUnusableDisplay() const override { return true; }
+  bool ExpectsFailure() const override { return true; }
 };
 
-TEST_F(UnusableDisplayTest, EndsAtOnceWithOneLineAndStatus1) {
+TEST_F(UnusableDisplayTest, EndsSoonWithOneLineAndStatus1) {
+  const std::string expected = std::getenv("TUMBRIX_EXPECT_FAILURE");
   LaunchGame();
   ASSERT_FALSE(HasFatalFailure());
   const std::optional<int> status = WaitForEnd();
@@ -318,7 +320,7 @@ TEST_F(UnusableDisplayTest, EndsAtOnceWithOneLineAndStatus1) {
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 1);
   const std::string errors = OutputFile("stderr.txt");
-  EXPECT_EQ(errors.rfind("tumbrix: cannot draw in the game's window: ", 0), 0u) << errors;
+  EXPECT_EQ(errors.rfind(expected, 0), 0u) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_EQ(OutputFile("stdout.txt"), "");
 }

@@ -5,15 +5,19 @@
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "platform/desktop/x11_connection.h"
 #include "platform/platform.h"
@@ -67,6 +71,45 @@ class DisplayCall {
   ~DisplayCall() { --display_calls; }
   DisplayCall(const DisplayCall&) = delete;
   DisplayCall& operator=(const DisplayCall&) = delete;
+};
+
+std::string WindowNotShownMessage() {
+  return "the game's window did not appear within " +
+         std::to_string(static_cast<int>(kWindowShowLimitSeconds)) + " seconds";
+}
+
+// Ends the program with `message` where a call to the display server has not returned within
+// `limit_seconds`: SDL waits without end for a window that is never mapped.
+class DisplayCallWatch {
+ public:
+  DisplayCallWatch(double limit_seconds, std::string message)
+      : message_(std::move(message)), watcher_([this, limit_seconds] { Watch(limit_seconds); }) {}
+  ~DisplayCallWatch() {
+    {
+      std::lock_guard lock(mutex_);
+      returned_ = true;
+    }
+    returned_signal_.notify_all();
+    watcher_.join();
+  }
+  DisplayCallWatch(const DisplayCallWatch&) = delete;
+  DisplayCallWatch& operator=(const DisplayCallWatch&) = delete;
+
+ private:
+  void Watch(double limit_seconds) {
+    std::unique_lock lock(mutex_);
+    if (returned_signal_.wait_for(lock, std::chrono::duration<double>(limit_seconds),
+                                  [this] { return returned_; }))
+      return;
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message_.data(), message_.size());
+    _exit(1);
+  }
+
+  std::string message_;
+  std::mutex mutex_;
+  std::condition_variable returned_signal_;
+  bool returned_ = false;
+  std::thread watcher_;
 };
 
 // SDL's reason for the last failure, or `fallback` where it gives none.
@@ -204,7 +247,6 @@ class DesktopPlatform final : public Platform {
   // `area.right`, scaled into the window's surface; the display rectangle written.
   SDL_Rect DrawIntoSurface(const ScreenArea& area);
   void PresentThroughRenderer(const ScreenArea& area);
-  double DisplayPixelsPerScreenPixel() const;
   void CheckWindowAppeared();
   void ApplyPointerVisibility();
   void ServiceSound();
@@ -453,8 +495,7 @@ void DesktopPlatform::Service(double present_deadline_seconds) {
 
 void DesktopPlatform::CheckWindowAppeared() {
   if (!shown_ || window_appeared_ || NowSeconds() < show_deadline_seconds_) return;
-  throw PlatformFailure("the game's window did not appear within " +
-                        std::to_string(static_cast<int>(kWindowShowLimitSeconds)) + " seconds");
+  throw PlatformFailure(WindowNotShownMessage());
 }
 
 void DesktopPlatform::OpenWindow() {
@@ -589,11 +630,6 @@ void DesktopPlatform::PresentThroughRenderer(const ScreenArea& area) {
   SDL_RenderPresent(renderer_);
 }
 
-double DesktopPlatform::DisplayPixelsPerScreenPixel() const {
-  if (path_ == DrawPath::kWindowFramebuffer) return static_cast<double>(view_scale_) * view_scale_;
-  return 0;
-}
-
 void DesktopPlatform::ShowWindowFirstTime(double now) {
   const ScreenArea whole{0, 0, kScreenWidth - 1, kScreenHeight - 1};
   bool background_set = false;
@@ -617,6 +653,7 @@ void DesktopPlatform::ShowWindowFirstTime(double now) {
   }
   {
     DisplayCall call;
+    DisplayCallWatch watch(kWindowShowLimitSeconds, "tumbrix: " + WindowNotShownMessage() + "\n");
     SDL_ShowWindow(window_);
   }
   shown_ = true;
@@ -666,7 +703,8 @@ void DesktopPlatform::Present(double deadline_seconds) {
   const double budget_seconds = deadline_seconds - now;
   double pixels = 0;
   if (path_ == DrawPath::kWindowFramebuffer) {
-    const double row_pixels = (area.right - area.left + 1) * DisplayPixelsPerScreenPixel();
+    const double row_pixels =
+        static_cast<double>(area.right - area.left + 1) * view_scale_ * view_scale_;
     const double row_seconds = present_seconds_per_pixel_ * row_pixels;
     const int rows = area.bottom - area.top + 1;
     if (row_seconds > 0 && row_seconds * rows > budget_seconds) {
