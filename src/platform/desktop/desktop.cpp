@@ -12,12 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <limits>
-#include <mutex>
-#include <thread>
 
 #include "platform/desktop/x11_connection.h"
 #include "platform/platform.h"
@@ -40,7 +37,7 @@ constexpr double kPumpIntervalSeconds = 0.002;
 // A sound device idle this long is closed: even paused, its thread would go on waking up.
 constexpr double kAudioIdleCloseSeconds = 2.0;
 // A window that has not appeared this long after it was shown never will.
-constexpr double kWindowShowLimitSeconds = 2.0;
+constexpr unsigned kWindowShowLimitSeconds = 2;
 // Where no X connection wakes an idle wait, it looks at the event queue this often, so that a
 // signal to end is seen soon.
 constexpr int kEventLookMilliseconds = 100;
@@ -73,43 +70,38 @@ class DisplayCall {
   DisplayCall& operator=(const DisplayCall&) = delete;
 };
 
-std::string WindowNotShownMessage() {
-  return "the game's window did not appear within " +
-         std::to_string(static_cast<int>(kWindowShowLimitSeconds)) + " seconds";
+constexpr char kWindowNotShown[] = "the game's window did not appear within 2 seconds";
+static_assert(kWindowShowLimitSeconds == 2, "the line names the limit");
+
+void OnWindowShowTimeout(int) {
+  constexpr char kProgram[] = "tumbrix: ";
+  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, kProgram, sizeof kProgram - 1);
+  written = write(STDERR_FILENO, kWindowNotShown, sizeof kWindowNotShown - 1);
+  written = write(STDERR_FILENO, "\n", 1);
+  _exit(1);
 }
 
-// Ends the program with `message` where a call to the display server has not returned within
-// `limit_seconds`: SDL waits without end for a window that is never mapped.
-class DisplayCallWatch {
+// Ends the program with the line above where showing the window has not returned within the
+// limit: SDL waits without end for a window that is never mapped. An alarm, not a thread: it
+// costs nothing, even where memory is short.
+class WindowShowWatch {
  public:
-  DisplayCallWatch(double limit_seconds, std::string message)
-      : message_(std::move(message)), watcher_([this, limit_seconds] { Watch(limit_seconds); }) {}
-  ~DisplayCallWatch() {
-    {
-      std::lock_guard lock(mutex_);
-      returned_ = true;
-    }
-    returned_signal_.notify_all();
-    watcher_.join();
+  WindowShowWatch() {
+    struct sigaction action {};
+    action.sa_handler = &OnWindowShowTimeout;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &previous_action_);
+    alarm(kWindowShowLimitSeconds);
   }
-  DisplayCallWatch(const DisplayCallWatch&) = delete;
-  DisplayCallWatch& operator=(const DisplayCallWatch&) = delete;
+  ~WindowShowWatch() {
+    alarm(0);
+    sigaction(SIGALRM, &previous_action_, nullptr);
+  }
+  WindowShowWatch(const WindowShowWatch&) = delete;
+  WindowShowWatch& operator=(const WindowShowWatch&) = delete;
 
  private:
-  void Watch(double limit_seconds) {
-    std::unique_lock lock(mutex_);
-    if (returned_signal_.wait_for(lock, std::chrono::duration<double>(limit_seconds),
-                                  [this] { return returned_; }))
-      return;
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message_.data(), message_.size());
-    _exit(1);
-  }
-
-  std::string message_;
-  std::mutex mutex_;
-  std::condition_variable returned_signal_;
-  bool returned_ = false;
-  std::thread watcher_;
+  struct sigaction previous_action_ {};
 };
 
 // SDL's reason for the last failure, or `fallback` where it gives none.
@@ -495,7 +487,7 @@ void DesktopPlatform::Service(double present_deadline_seconds) {
 
 void DesktopPlatform::CheckWindowAppeared() {
   if (!shown_ || window_appeared_ || NowSeconds() < show_deadline_seconds_) return;
-  throw PlatformFailure(WindowNotShownMessage());
+  throw PlatformFailure(kWindowNotShown);
 }
 
 void DesktopPlatform::OpenWindow() {
@@ -653,7 +645,7 @@ void DesktopPlatform::ShowWindowFirstTime(double now) {
   }
   {
     DisplayCall call;
-    DisplayCallWatch watch(kWindowShowLimitSeconds, "tumbrix: " + WindowNotShownMessage() + "\n");
+    WindowShowWatch watch;
     SDL_ShowWindow(window_);
   }
   shown_ = true;
