@@ -303,6 +303,7 @@ class DesktopPlatform final : public Platform {
 
   SpeakerQueue speaker_{kSampleRateHz, kRunLeadSamples};
   SDL_AudioDeviceID audio_device_ = 0;
+  bool audio_started_ = false;
   bool audio_failed_ = false;  // no sound device: the queue drains on the clock
   double audio_idle_since_seconds_ = -1;
   double audio_latency_seconds_ = 0;
@@ -341,10 +342,18 @@ DesktopPlatform::DesktopPlatform() {
     x11_driver_ = video_ && driver && SDL_strcmp(driver, "x11") == 0;
   }
   if (video_) SDL_StartTextInput();
-  audio_failed_ = SDL_InitSubSystem(SDL_INIT_AUDIO) != 0;
 }
 
 void DesktopPlatform::OpenAudio() {
+  // The sound system starts with the first tone: start-up does not wait for it.
+  if (!audio_started_) {
+    audio_started_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      audio_failed_ = true;
+      silent_samples_done_ = static_cast<std::int64_t>(NowSeconds() * kSampleRateHz);
+      return;
+    }
+  }
   SDL_AudioSpec wanted{};
   wanted.freq = kSampleRateHz;
   wanted.format = AUDIO_F32SYS;
