@@ -231,12 +231,14 @@ class DesktopPlatform final : public Platform {
   // Handles one event; true when it is input the program reads.
   bool HandleEvent(const SDL_Event& event);
   void OpenWindow();
+  // Shows what was drawn, as much of it as fits before `deadline_seconds`: frames are skipped,
+  // never ticks; what is left shows in a later present.
   void Present(double deadline_seconds);
   void ShowWindowFirstTime(double now);
   // The framebuffer path: the window's surface as it is now, with the view fitted to it.
   void FitViewToSurface();
-  // Copies rows `first_row` to `last_row` of the picture, between columns `area.left` and
-  // `area.right`, scaled into the window's surface; the display rectangle written.
+  // Copies `area` of the picture, scaled, into the window's surface; returns the rectangle of
+  // window pixels written.
   SDL_Rect DrawIntoSurface(const ScreenArea& area);
   void PresentThroughRenderer(const ScreenArea& area);
   void CheckWindowAppeared();
