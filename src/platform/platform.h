@@ -3,11 +3,13 @@
 // Game code includes this header and nothing from the operating system or SDL.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,28 @@ inline constexpr std::array<std::uint32_t, 16> kPalette = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 enum class PutMode { Replace, And };
+
+// A rectangle of framebuffer pixels, both corners included.
+struct ScreenArea {
+  int left = 0;
+  int top = 0;
+  int right = -1;
+  int bottom = -1;
+
+  bool empty() const { return right < left || bottom < top; }
+  void Include(const ScreenArea& other) {
+    if (other.empty()) return;
+    if (empty()) {
+      *this = other;
+      return;
+    }
+    left = std::min(left, other.left);
+    top = std::min(top, other.top);
+    right = std::max(right, other.right);
+    bottom = std::max(bottom, other.bottom);
+  }
+  bool operator==(const ScreenArea&) const = default;
+};
 
 // A sprite record: word 0 width, word 1 height, then per row four blocks of (width + 7) / 8
 // bytes for planes 3, 2, 1, 0, two bytes to a word with the first in the low byte.
@@ -79,9 +103,15 @@ class Screen {
   std::uint64_t generation() const { return generation_; }
   // 640 x 500 colour indices, row by row.
   std::span<const std::uint8_t> pixels() const { return pixels_; }
+  // The smallest rectangle holding every pixel written since ForgetChangedArea: a backend
+  // copies only that much to the display.
+  const ScreenArea& changed_area() const { return changed_area_; }
+  void ForgetChangedArea() { changed_area_ = {}; }
 
  private:
   void SetPixel(int x, int y, int colour);
+  // Records a drawing operation that may have written inside `area`.
+  void MarkChanged(const ScreenArea& area);
 
   std::vector<std::uint8_t> pixels_;
   int text_row_ = 1;
@@ -89,6 +119,7 @@ class Screen {
   int plane_mask_ = 0x0F;
   bool display_refresh_on_ = true;
   std::uint64_t generation_ = 0;
+  ScreenArea changed_area_;
 };
 
 // Result of a button read: presses since the last read of that button and where the last
@@ -141,8 +172,16 @@ class Platform {
   Screen screen_;
 };
 
-// The desktop backend on SDL2. Never fails: with no display the pointer reset reports no
-// driver; with no sound device the tones drain silently at the same pace.
+// A machine the game turns out not to run on: a window that cannot be made or never shows.
+// The program ends with its message and status 1.
+class PlatformFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The desktop backend on SDL2. With no display the pointer reset reports no driver; a display
+// that cannot show the game's window throws PlatformFailure. With no sound device the tones
+// drain silently at the same pace.
 std::unique_ptr<Platform> CreateDesktopPlatform();
 
 // The program's one random generator, uniform in [0, 1).

@@ -36,6 +36,13 @@ void Screen::SetPixel(int x, int y, int colour) {
       static_cast<std::uint8_t>(colour & 0x0F);
 }
 
+void Screen::MarkChanged(const ScreenArea& area) {
+  ++generation_;
+  changed_area_.Include({std::max(area.left, 0), std::max(area.top, 0),
+                         std::min(area.right, kScreenWidth - 1),
+                         std::min(area.bottom, kFramebufferRows - 1)});
+}
+
 int Screen::Pixel(int x, int y) const {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kFramebufferRows) return 0;
   return pixels_[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
@@ -51,10 +58,11 @@ void Screen::ClearScreen() {
   std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
   text_row_ = 1;
   text_column_ = 1;
-  ++generation_;
+  MarkChanged({0, 0, kScreenWidth - 1, kFramebufferRows - 1});
 }
 
 void Screen::DrawLine(int x1, int y1, int x2, int y2, int colour) {
+  MarkChanged({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
   // Bresenham: every step moves one pixel along the major axis, so both ends are set.
   int dx = std::abs(x2 - x1);
   int dy = -std::abs(y2 - y1);
@@ -76,7 +84,6 @@ void Screen::DrawLine(int x1, int y1, int x2, int y2, int colour) {
       y += step_y;
     }
   }
-  ++generation_;
 }
 
 void Screen::DrawBox(int x1, int y1, int x2, int y2, int colour) {
@@ -91,7 +98,7 @@ void Screen::FillBox(int x1, int y1, int x2, int y2, int colour) {
   if (y1 > y2) std::swap(y1, y2);
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) SetPixel(x, y, colour);
-  ++generation_;
+  MarkChanged({x1, y1, x2, y2});
 }
 
 void Screen::DrawCircle(int center_x, int center_y, int radius, int colour) {
@@ -112,7 +119,7 @@ void Screen::DrawCircle(int center_x, int center_y, int radius, int colour) {
       decision += 2 * (y - x) + 1;
     }
   }
-  ++generation_;
+  MarkChanged({center_x - radius, center_y - radius, center_x + radius, center_y + radius});
 }
 
 void Screen::FloodFill(int x, int y, int fill_colour, int border_colour) {
@@ -122,11 +129,13 @@ void Screen::FloodFill(int x, int y, int fill_colour, int border_colour) {
   if (Pixel(x, y) == border_colour) return;
   std::vector<bool> visited(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, false);
   std::vector<std::pair<int, int>> pending{{x, y}};
+  ScreenArea filled;
   visited[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = true;
   while (!pending.empty()) {
     auto [px, py] = pending.back();
     pending.pop_back();
     SetPixel(px, py, fill_colour);
+    filled.Include({px, py, px, py});
     const int neighbours[4][2] = {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
     for (const auto& n : neighbours) {
       if (n[0] < 0 || n[0] >= kScreenWidth || n[1] < 0 || n[1] >= kScreenHeight) continue;
@@ -137,7 +146,7 @@ void Screen::FloodFill(int x, int y, int fill_colour, int border_colour) {
       pending.push_back({n[0], n[1]});
     }
   }
-  ++generation_;
+  MarkChanged(filled);
 }
 
 void Screen::CaptureArea(int x1, int y1, int x2, int y2, std::span<std::int16_t> sprite) {
@@ -188,7 +197,7 @@ void Screen::PutSprite(int x, int y, std::span<const std::int16_t> sprite, PutMo
       SetPixel(x + column, y + row, colour);
     }
   }
-  ++generation_;
+  MarkChanged({x, y, x + width - 1, y + height - 1});
 }
 
 void Screen::SetTextPosition(int row, int column) {
@@ -197,6 +206,7 @@ void Screen::SetTextPosition(int row, int column) {
 }
 
 void Screen::PrintText(std::string_view text) {
+  ScreenArea written;
   for (char character : text) {
     if (character == '\r' || character == '\n') {
       ++text_row_;
@@ -214,6 +224,7 @@ void Screen::PrintText(std::string_view text) {
     int left = (text_column_ - 1) * kCellWidth;
     int top = (text_row_ - 1) * kCellHeight;
     if (text_row_ >= 1 && text_row_ <= kTextRows && text_column_ >= 1) {
+      written.Include({left, top, left + kCellWidth - 1, top + kCellHeight - 1});
       for (int row = 0; row < kCellHeight; ++row)
         for (int column = 0; column < kCellWidth; ++column)
           SetPixel(left + column, top + row,
@@ -221,7 +232,7 @@ void Screen::PrintText(std::string_view text) {
     }
     ++text_column_;
   }
-  ++generation_;
+  MarkChanged(written);
 }
 
 void Screen::PadToColumn(int column) {
@@ -245,7 +256,16 @@ void Screen::WritePlaneBytes(int offset, std::span<const std::uint8_t> bytes) {
       pixel[bit] = static_cast<std::uint8_t>((pixel[bit] & others) | set);
     }
   }
-  ++generation_;
+  // Whole rows: a plane byte holds eight pixels of one row.
+  const long first = std::max(static_cast<long>(offset), 0L);
+  const long last = std::min(static_cast<long>(offset) + static_cast<long>(bytes.size()) - 1,
+                             static_cast<long>(kPlaneBytes) - 1);
+  ScreenArea rows;
+  if (first <= last) {
+    rows = {0, static_cast<int>(first / kPlaneBytesPerRow), kScreenWidth - 1,
+            static_cast<int>(last / kPlaneBytesPerRow)};
+  }
+  MarkChanged(rows);
 }
 
 void Screen::SetDisplayRefresh(bool on) {

@@ -6,7 +6,13 @@
 #include "shell/program.h"
 
 int main() {
-  const auto platform = tumbrix::platform::CreateDesktopPlatform();
-  tumbrix::Program program(*platform, std::cout, std::cerr);
-  return program.Run();
+  try {
+    const auto platform = tumbrix::platform::CreateDesktopPlatform();
+    tumbrix::Program program(*platform, std::cout, std::cerr);
+    return program.Run();
+  } catch (const tumbrix::platform::PlatformFailure& failure) {
+    // A display the game cannot use ends it like a missing picture: one line, status 1.
+    std::cerr << "tumbrix: " << failure.what() << std::endl;
+    return 1;
+  }
 }

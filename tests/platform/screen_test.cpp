@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -331,6 +333,75 @@ TEST_F(ScreenTest, GenerationMovesWithEveryChangeOfPixelsOrRefresh) {
   EXPECT_TRUE(moved());
   screen.SetDisplayRefresh(true);
   EXPECT_TRUE(moved());
+}
+
+// The changed area is what a backend copies to the display: every pixel an operation changed
+// lies inside it, and it reaches no further than the operation's own extent.
+struct ChangedAreaCase {
+  std::string name;
+  std::function<void(Screen&)> draw;
+  ScreenArea expected;
+  std::function<void(Screen&)> prepare = [](Screen&) {};
+};
+
+TEST_F(ScreenTest, ChangedAreaHoldsExactlyWhatEachOperationDrew) {
+  const std::vector<std::int16_t> sprite = {3, 2, 0x00E0, 0x0000, 0x00A0, 0x0000};  // plane 3
+  const std::vector<ChangedAreaCase> cases = {
+      {"line drawn right to left",
+       [](Screen& s) { s.DrawLine(300, 40, 10, 20, 9); },
+       {10, 20, 300, 40}},
+      {"line partly off screen",
+       [](Screen& s) { s.DrawLine(-50, 470, 700, 520, 9); },
+       {0, 470, 639, 499}},
+      {"box", [](Screen& s) { s.DrawBox(100, 90, 50, 60, 2); }, {50, 60, 100, 90}},
+      {"filled box", [](Screen& s) { s.FillBox(5, 6, 7, 8, 2); }, {5, 6, 7, 8}},
+      {"circle", [](Screen& s) { s.DrawCircle(200, 200, 9, 4); }, {191, 191, 209, 209}},
+      {"flood fill inside a box",
+       [](Screen& s) { s.FloodFill(30, 25, 1, 7); },
+       {21, 21, 39, 29},
+       [](Screen& s) { s.DrawBox(20, 20, 40, 30, 7); }},
+      {"sprite",
+       [&](Screen& s) { s.PutSprite(600, 10, sprite, PutMode::Replace); },
+       {600, 10, 602, 11}},
+      {"text from column 79 wraps to the next row",
+       [](Screen& s) {
+         s.SetTextPosition(2, 79);
+         s.PrintText("abc");
+       },
+       {0, 16, 639, 47}},
+      {"plane bytes of rows 3 and 4",
+       [](Screen& s) {
+         const std::vector<std::uint8_t> bytes(2 * kPlaneBytesPerRow, 0xFF);
+         s.SelectPlanes(0x04);
+         s.WritePlaneBytes(3 * kPlaneBytesPerRow, bytes);
+       },
+       {0, 3, 639, 4}},
+      {"two operations",
+       [](Screen& s) {
+         s.FillBox(10, 10, 12, 12, 3);
+         s.FillBox(500, 400, 501, 401, 3);
+       },
+       {10, 10, 501, 401}},
+  };
+  for (const ChangedAreaCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    screen.OpenGraphicsScreen();
+    screen.FillBox(0, 0, kScreenWidth - 1, kFramebufferRows - 1, 5);
+    test.prepare(screen);
+    screen.ForgetChangedArea();
+    EXPECT_TRUE(screen.changed_area().empty());
+    const std::vector<std::uint8_t> before(screen.pixels().begin(), screen.pixels().end());
+    test.draw(screen);
+    const ScreenArea& area = screen.changed_area();
+    EXPECT_EQ(area, test.expected);
+    for (int y = 0; y < kFramebufferRows; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        if (screen.Pixel(x, y) == before[static_cast<std::size_t>(y) * kScreenWidth + x]) continue;
+        ASSERT_TRUE(x >= area.left && x <= area.right && y >= area.top && y <= area.bottom)
+            << x << "," << y << " changed outside the area";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +62,8 @@ class GameWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
+    if ((std::getenv("TUMBRIX_EXPECT_FAILURE") != nullptr) != ExpectsFailure())
+      GTEST_SKIP() << "for the other kind of display";
     folder_ = fs::temp_directory_path() / ("tumbrix_window_" + std::to_string(::getpid()));
     fs::create_directories(folder_);
     fs::copy_file(TUMBRIX_PICTURE_PATH, folder_ / "TUMBRIX!.DAT",
@@ -66,6 +71,8 @@ class GameWindowTest : public ::testing::Test {
     picture_.OpenGraphicsScreen();
     ASSERT_FALSE(LoadBackgroundPicture(picture_, TUMBRIX_PICTURE_PATH).has_value());
   }
+
+  virtual bool ExpectsFailure() const { return false; }
 
   void TearDown() override {
     if (game_ > 0) {
@@ -75,16 +82,36 @@ class GameWindowTest : public ::testing::Test {
     if (!folder_.empty()) fs::remove_all(folder_);
   }
 
-  void StartGame() {
+  // Starts the game in the scratch folder, its output going to files there.
+  void LaunchGame() {
     game_ = ::fork();
     ASSERT_GE(game_, 0);
     if (game_ == 0) {
       if (::chdir(folder_.c_str()) != 0) ::_exit(126);
       ::setenv("SDL_AUDIODRIVER", "disk", 1);
       ::setenv("SDL_DISKAUDIOFILE", (folder_ / "sound.raw").c_str(), 1);
+      if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
+        ::_exit(125);
       ::execl(TUMBRIX_GAME_PATH, TUMBRIX_GAME_PATH, static_cast<char*>(nullptr));
       ::_exit(127);
     }
+  }
+
+  // The game's exit status, or nullopt when it has not ended within the timeout.
+  std::optional<int> WaitForEnd() {
+    int status = -1;
+    if (!WaitFor([&] { return ::waitpid(game_, &status, WNOHANG) == game_; })) return {};
+    game_ = -1;
+    return status;
+  }
+
+  std::string OutputFile(const char* name) const {
+    std::ifstream file(folder_ / name);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+
+  void StartGame() {
+    LaunchGame();
     ASSERT_TRUE(WaitFor([&] {
       window_ = Output("xdotool search --name '^Tumbrix$' 2>/dev/null | head -n 1");
       return !window_.empty();
@@ -234,6 +261,68 @@ TEST_F(GameWindowTest, EndsWhenAskedToTerminate) {
   game_ = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A storm of input and then one Esc: the spaces the game has not read yet do not hold the Esc
+// back (each would deal a game of its own), and the game ends soon.
+TEST_F(GameWindowTest, OneEscapeAfterAStormOfInputEndsTheGame) {
+  StartGame();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 479) == 0; }))
+      << "the window never showed the picture";
+  std::string storm = "xdotool mousemove --window " + window_ + " 320 240 key --delay 2";
+  for (int i = 0; i < 40; ++i) storm += i % 10 == 9 ? " Tab" : " space";
+  RunCommand(storm + " click 1 click 3 key F1 Escape");
+  const std::optional<int> status = WaitForEnd();
+  ASSERT_TRUE(status.has_value()) << "one Esc did not end the game";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(OutputFile("stderr.txt").find("tumbrix:"), std::string::npos);
+}
+
+// Asked to end at any moment, from the first instant on, the game ends: by itself with status
+// 0, or by the signal where it arrived before the game could take it.
+TEST_F(GameWindowTest, EndsWhenSignalledAtAnyMomentOfStartUp) {
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    for (const int delay_ms : {0, 20, 60, 150, 400}) {
+      SCOPED_TRACE("signal " + std::to_string(signal_number) + " after " +
+                   std::to_string(delay_ms) + " ms");
+      LaunchGame();
+      ASSERT_FALSE(HasFatalFailure());
+      ::usleep(static_cast<useconds_t>(delay_ms) * 1000);
+      ASSERT_EQ(::kill(game_, signal_number), 0);
+      const std::optional<int> status = WaitForEnd();
+      ASSERT_TRUE(status.has_value()) << "the game did not end";
+      if (WIFSIGNALED(*status)) {
+        EXPECT_EQ(WTERMSIG(*status), signal_number);
+      } else {
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+      }
+    }
+  }
+}
+
+// On a display the game's window cannot be drawn on (8 bits a pixel), or where the window never
+// appears, the game says so in one line and ends with status 1, instead of waiting for input
+// that can never come. TUMBRIX_EXPECT_FAILURE holds the start of the line.
+class UnusableDisplayTest : public GameWindowTest {
+ protected:
+  bool ExpectsFailure() const override { return true; }
+};
+
+TEST_F(UnusableDisplayTest, EndsSoonWithOneLineAndStatus1) {
+  const std::string expected = std::getenv("TUMBRIX_EXPECT_FAILURE");
+  LaunchGame();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::optional<int> status = WaitForEnd();
+  ASSERT_TRUE(status.has_value()) << "the game did not end";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  const std::string errors = OutputFile("stderr.txt");
+  EXPECT_EQ(errors.rfind(expected, 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_EQ(OutputFile("stdout.txt"), "");
 }
 
 }  // namespace

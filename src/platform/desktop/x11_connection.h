@@ -1,5 +1,6 @@
 // The X11 display connection behind an SDL window, kept apart from the rest of the backend
-// because Xlib's headers define macros that clash with ordinary names.
+// because Xlib's headers define macros that clash with ordinary names. A build without Xlib
+// links x11_absent.cpp instead, where every call does nothing and says so.
 #pragma once
 
 #include <cstdint>
