@@ -86,9 +86,11 @@ void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
   int descriptor = -1;
   std::string temporary;
   for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-    temporary = (folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
-                           std::to_string(attempt) + ".tmp"))
-                    .string();
+    std::string name = target.filename().string();
+    name.insert(0, 1, '.');
+    name.append(".").append(std::to_string(getpid())).append(".");
+    name.append(std::to_string(attempt)).append(".tmp");
+    temporary = (folder / name).string();
     // Created as any new file would be (0666 less the umask), never over an existing one.
     descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0 && errno != EEXIST) break;
