@@ -200,11 +200,19 @@ class RandomGenerator final : public UniformRandom {
 // nullopt when there is none. Directories never match.
 std::optional<std::string> FindRegularFile(std::string_view name);
 
-// Reads a file front to back in blocks.
+// Why a file could not be opened.
+enum class OpenFailure {
+  NotFound,    // no such name, or it names no regular file (any more)
+  CannotOpen,  // a regular file that may not be opened
+};
+
+// Reads a regular file front to back in blocks.
 class FileReader {
  public:
-  // nullopt with `error` set when the file cannot be opened.
-  static std::optional<FileReader> Open(const std::string& path, std::string& error);
+  // Opens `path` without ever waiting, whatever kind of file it names, and keeps it only if it
+  // is a regular file. nullopt with `failure` and `error` set when it cannot be read.
+  static std::optional<FileReader> Open(const std::string& path, OpenFailure& failure,
+                                        std::string& error);
   FileReader(FileReader&&) noexcept;
   FileReader& operator=(FileReader&&) noexcept;
   ~FileReader();

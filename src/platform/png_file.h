@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,8 +22,19 @@ struct IndexedImage {
 bool WriteIndexedPng(const std::string& path, int width, int height,
                      std::span<const std::uint8_t> pixels, std::string& error);
 
+// The same PNG in memory; nullopt with `error` set when it cannot be made.
+std::optional<std::vector<std::uint8_t>> EncodeIndexedPng(int width, int height,
+                                                          std::span<const std::uint8_t> pixels,
+                                                          std::string& error);
+
+// Asked with the size a PNG states, before any of its pixels is decoded: the reason to refuse
+// that size, or nothing to go on.
+using PngSizeCheck = std::function<std::optional<std::string>(int width, int height)>;
+
 // Reads a PNG of any kind and maps every pixel to the palette entry of exactly its colour;
-// nullopt with `error` set when the file cannot be read or a pixel has another colour.
-std::optional<IndexedImage> ReadIndexedPng(const std::string& path, std::string& error);
+// nullopt with `error` set when the file cannot be read, `check_size` refuses its size, or a
+// pixel has another colour. Only a regular file is read, and its open never waits.
+std::optional<IndexedImage> ReadIndexedPng(const std::string& path, std::string& error,
+                                           const PngSizeCheck& check_size = {});
 
 }  // namespace tumbrix::platform

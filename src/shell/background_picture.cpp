@@ -19,13 +19,19 @@ constexpr int kLowerPartOffset = 32000;
 std::optional<std::string> LoadBackgroundPicture(platform::Screen& screen,
                                                  const std::string& path) {
   std::string error;
-  std::optional<platform::FileReader> file = platform::FileReader::Open(path, error);
+  platform::OpenFailure failure{};
+  std::optional<platform::FileReader> file = platform::FileReader::Open(path, failure, error);
   if (!file) return error;
+  return LoadBackgroundPicture(screen, *file);
+}
 
+std::optional<std::string> LoadBackgroundPicture(platform::Screen& screen,
+                                                 platform::FileReader& file) {
+  std::string error;
   std::array<std::vector<std::uint8_t>, kPictureBlocks> blocks;
   for (auto& block : blocks) {
     block.resize(kPictureBlockBytes);
-    const std::optional<std::size_t> delivered = file->ReadBlock(block, error);
+    const std::optional<std::size_t> delivered = file.ReadBlock(block, error);
     if (!delivered) return error;
     block.resize(*delivered);
   }

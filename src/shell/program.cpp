@@ -52,14 +52,23 @@ std::optional<int> Program::StartUp() {
     return 1;
   }
   const std::optional<std::string> picture = platform::FindRegularFile(kPictureFileName);
-  if (!picture) {
+  std::optional<platform::FileReader> picture_file;
+  platform::OpenFailure failure = platform::OpenFailure::NotFound;
+  std::string error;
+  if (picture) picture_file = platform::FileReader::Open(*picture, failure, error);
+  // A name that turned into something else since the search reads as the search would have.
+  if (!picture_file && failure == platform::OpenFailure::NotFound) {
     console_ << "Critical Error:\nFile: " << kPictureFileName << " not found.\n" << std::flush;
+    return 1;
+  }
+  if (!picture_file) {
+    errors_ << "tumbrix: picture file " << *picture << ": " << error << '\n';
     return 1;
   }
   platform::Screen& screen = platform_.screen();
   screen.OpenGraphicsScreen();
-  if (const std::optional<std::string> error = LoadBackgroundPicture(screen, *picture)) {
-    errors_ << "tumbrix: picture file " << *picture << ": " << *error << '\n';
+  if (const std::optional<std::string> read_error = LoadBackgroundPicture(screen, *picture_file)) {
+    errors_ << "tumbrix: picture file " << *picture << ": " << *read_error << '\n';
     return 1;
   }
 

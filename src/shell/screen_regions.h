@@ -1,6 +1,7 @@
 // Where the main loop finds the pits and the controls on the background picture.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "rules/game_state.h"
@@ -37,9 +38,12 @@ inline std::optional<int> OptionBoxAt(int x, int y) {
 }
 
 // The round stones-per-pit button for 3 to 6 stones: a disc of radius 8.
+// Any point may come in: the distances are taken in 64 bits and far ones are out before they
+// are squared.
 inline bool InStonesPerPitButton(int x, int y, int stones) {
-  const int dx = x - (68 + 40 * stones);
-  const int dy = y - 456;
+  const std::int64_t dx = std::int64_t{x} - (68 + 40 * stones);
+  const std::int64_t dy = std::int64_t{y} - 456;
+  if (dx < -8 || dx > 8 || dy < -8 || dy > 8) return false;
   return dx * dx + dy * dy <= 64;
 }
 

@@ -162,6 +162,39 @@ TEST(HeadlessSpeakerTest, RenderedSoundPutsEveryToneAtTheSampleOfItsTime) {
   EXPECT_TRUE(HeadlessPlatform().RenderSound().empty());
 }
 
+// A long run keeps only the latest tones, as many as the limit asks, never fewer than a full
+// queue; the timing of what stays and the queue's wait are as if nothing had been dropped.
+TEST(HeadlessSpeakerTest, TheToneLogKeepsTheLatestTonesWithinItsLimit) {
+  struct LimitCase {
+    std::size_t limit;
+    std::size_t kept_at_least;
+  };
+  for (const LimitCase c : {LimitCase{100, 100}, LimitCase{5, kMaxQueuedTones}}) {
+    HeadlessPlatform platform({.tone_log_limit = c.limit});
+    constexpr int kTones = 1000;
+    for (int i = 0; i < kTones; ++i) {
+      platform.PlayTone(100 + i, 0.1);  // 3 units each: the i-th starts at 3i
+      ASSERT_LT(platform.tone_log().size(), 2 * c.kept_at_least) << c.limit;
+    }
+    const auto& log = platform.tone_log();
+    ASSERT_GE(log.size(), c.kept_at_least) << c.limit;
+    EXPECT_EQ(platform.dropped_tones() + log.size(), static_cast<std::size_t>(kTones));
+    for (std::size_t k = 0; k < log.size(); ++k) {
+      const int i = static_cast<int>(platform.dropped_tones() + k);
+      ASSERT_EQ(log[k], (LoggedTone{100.0 + i, 3, 3 * i})) << c.limit << " tone " << i;
+    }
+    EXPECT_EQ(platform.UnfinishedTones(), kMaxQueuedTones);
+    EXPECT_EQ(platform.elapsed_units(), 3 * (kTones - kMaxQueuedTones));
+    platform.FinishSound();
+    EXPECT_EQ(platform.elapsed_units(), 3 * kTones);
+    // The samples run from the first tone kept to the end of the last.
+    const std::vector<float> samples = platform.RenderSound();
+    const std::int64_t kept_units = 3 * kTones - log.front().start_units;
+    EXPECT_NEAR(static_cast<double>(samples.size()),
+                static_cast<double>(kept_units) * 48000 / kToneUnitsPerSecond, 1.0);
+  }
+}
+
 TEST(HeadlessScreenTest, TheScreenSavesAsAPngOfTheVisibleRows) {
   HeadlessPlatform platform;
   platform.screen().OpenGraphicsScreen();

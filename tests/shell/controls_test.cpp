@@ -2,6 +2,7 @@
 // that stand for the push buttons, and the presses and keys that lead nowhere.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,8 @@ TEST_P(RejectedInputTest, ChangesNothingAndTakesNoTime) {
   EXPECT_EQ(session.program.count_readout_enabled(), 0);
 }
 
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::min();
 constexpr int kLeft = platform::kLeftButton;
 constexpr int kRight = platform::kRightButton;
 
@@ -282,6 +285,13 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"GapBetweenOptionBoxes", false, kLeft, {187, 337}, ""},
         RejectedCase{"CurrentStonesPerPitButton", false, kLeft, StonesPerPitButton(3), ""},
         RejectedCase{"BesideAStonesPerPitButton", false, kLeft, {234, 462}, ""},
+        // Far points whose squared distance from a button passes the int range.
+        RejectedCase{"FarRightOfTheFourStoneButton", false, kLeft, {228 + 46341, 456}, ""},
+        RejectedCase{"FarBelowTheFourStoneButton", false, kLeft, {228, 456 + 46341}, ""},
+        RejectedCase{"FarLeftOfTheFourStoneButton", false, kLeft, {228 - 46341, 456}, ""},
+        RejectedCase{"LargestPoint", false, kLeft, {kIntMax, kIntMax}, ""},
+        RejectedCase{"SmallestPoint", false, kLeft, {kIntMin, kIntMin}, ""},
+        RejectedCase{"SmallestPointOnTheButtonRow", false, kLeft, {kIntMin, 456}, ""},
         RejectedCase{"PitBeforeTheFirstGame", false, kLeft, PitCentre(9), ""},
         RejectedCase{"PitOfTheSideNotToMove", true, kLeft, PitCentre(2), ""},
         RejectedCase{"LeftStore", true, kLeft, {60, 180}, ""},

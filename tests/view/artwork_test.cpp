@@ -20,7 +20,7 @@ using artwork::EncodePictureFile;
 using artwork::kPictureFileBytes;
 
 std::vector<std::uint8_t> DefaultPictureBytes() {
-  return artwork::ReadWholeFile(TUMBRIX_DEFAULT_PICTURE);
+  return artwork::ReadPictureFile(TUMBRIX_DEFAULT_PICTURE);
 }
 
 // The picture written to the screen's planes block by block, as the program loads it.
@@ -85,7 +85,7 @@ TEST(DefaultPicture, RoundTripsThroughPngByteForByte) {
   const std::string back = std::string(TUMBRIX_TEST_OUTPUT) + "/round_trip.dat";
   artwork::PictureFileToPng(TUMBRIX_DEFAULT_PICTURE, png);
   artwork::PngToPictureFile(png, back);
-  EXPECT_EQ(artwork::ReadWholeFile(back), DefaultPictureBytes());
+  EXPECT_EQ(artwork::ReadPictureFile(back), DefaultPictureBytes());
 }
 
 // Each of these is something the program draws over the picture that must leave it exactly

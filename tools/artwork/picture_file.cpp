@@ -1,8 +1,16 @@
 #include "picture_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
+
+#include "platform/platform.h"
 
 namespace tumbrix::artwork {
 
@@ -57,17 +65,63 @@ std::vector<std::uint8_t> DecodePictureFile(std::span<const std::uint8_t> bytes)
   return pixels;
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot open " + path);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+std::vector<std::uint8_t> ReadPictureFile(const std::string& path) {
+  std::string error;
+  platform::OpenFailure failure{};
+  std::optional<platform::FileReader> file = platform::FileReader::Open(path, failure, error);
+  if (!file) throw std::runtime_error(path + ": " + error);
+  // As the game does: the five blocks and nothing after them.
+  std::vector<std::uint8_t> bytes(kPictureFileBytes);
+  const std::optional<std::size_t> delivered = file->ReadBlock(bytes, error);
+  if (!delivered) throw std::runtime_error(path + ": " + error);
+  bytes.resize(*delivered);
+  return bytes;
 }
 
 void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + path);
+  const std::filesystem::path target(path);
+  const std::filesystem::path folder =
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  // A hidden name beside the target, in the same file system so that the rename is atomic.
+  int descriptor = -1;
+  std::string temporary;
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    std::string name = target.filename().string();
+    name.insert(0, 1, '.');
+    name.append(".").append(std::to_string(getpid())).append(".");
+    name.append(std::to_string(attempt)).append(".tmp");
+    temporary = (folder / name).string();
+    // Created as any new file would be (0666 less the umask), never over an existing one.
+    descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) {
+    throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  }
+  const auto fail = [&](int error_number) {
+    close(descriptor);
+    unlink(temporary.c_str());
+    throw std::runtime_error("cannot write " + path + ": " + std::strerror(error_number));
+  };
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = write(descriptor, bytes.data() + written, bytes.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) fail(count < 0 ? errno : ENOSPC);
+    written += static_cast<std::size_t>(count);
+  }
+  // On the disk before it takes the target's name, so that a crash leaves one or the other.
+  if (fsync(descriptor) != 0) fail(errno);
+  if (close(descriptor) != 0) {
+    const int error_number = errno;
+    unlink(temporary.c_str());
+    throw std::runtime_error("cannot write " + path + ": " + std::strerror(error_number));
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error_number = errno;
+    unlink(temporary.c_str());
+    throw std::runtime_error("cannot write " + path + ": " + std::strerror(error_number));
+  }
 }
 
 }  // namespace tumbrix::artwork

@@ -1,8 +1,9 @@
 // Converts a background picture file to a PNG for looking at it, and a PNG in the 16 screen
 // colours back to a picture file, for painting one's own.
 //
-//   picture_png to-png <picture file> <png>
-//   picture_png to-picture <png> <picture file>
+//   tumbrix-picture to-png <picture file> <png>
+//   tumbrix-picture to-picture <png> <picture file>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -10,10 +11,13 @@
 #include "png_conversion.h"
 
 int main(int argc, char** argv) {
+  // Messages carry the name the converter was started under: installed, it is tumbrix-picture.
+  const std::string name =
+      argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "tumbrix-picture";
   const std::string mode = argc == 4 ? argv[1] : "";
   if (mode != "to-png" && mode != "to-picture") {
-    std::cerr << "usage: picture_png to-png <picture file> <png>\n"
-                 "       picture_png to-picture <png> <picture file>\n";
+    std::cerr << "usage: " << name << " to-png <picture file> <png>\n"
+              << "       " << name << " to-picture <png> <picture file>\n";
     return 2;
   }
   try {
@@ -23,7 +27,7 @@ int main(int argc, char** argv) {
       tumbrix::artwork::PngToPictureFile(argv[2], argv[3]);
     }
   } catch (const std::exception& error) {
-    std::cerr << "picture_png: " << error.what() << '\n';
+    std::cerr << name << ": " << error.what() << '\n';
     return 1;
   }
   return 0;

@@ -1,7 +1,9 @@
 #include "png_conversion.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "picture_file.h"
 #include "platform/png_file.h"
@@ -9,23 +11,28 @@
 namespace tumbrix::artwork {
 
 void PictureFileToPng(const std::string& picture_path, const std::string& png_path) {
-  const auto pixels = DecodePictureFile(ReadWholeFile(picture_path));
+  const auto pixels = DecodePictureFile(ReadPictureFile(picture_path));
   const auto visible =
       std::span(pixels).first(static_cast<std::size_t>(kPictureWidth * kVisibleRows));
   std::string error;
-  if (!platform::WriteIndexedPng(png_path, kPictureWidth, kVisibleRows, visible, error)) {
-    throw std::runtime_error(error);
-  }
+  const auto png = platform::EncodeIndexedPng(kPictureWidth, kVisibleRows, visible, error);
+  if (!png) throw std::runtime_error(png_path + ": " + error);
+  WriteWholeFile(png_path, *png);
 }
 
 void PngToPictureFile(const std::string& png_path, const std::string& picture_path) {
   std::string error;
-  const auto image = platform::ReadIndexedPng(png_path, error);
+  // Checked on the header alone: a stated size of any other picture is refused before a row
+  // is decoded, however much memory it would ask for.
+  const auto image = platform::ReadIndexedPng(
+      png_path, error, [](int width, int height) -> std::optional<std::string> {
+        if (width == kPictureWidth && (height == kVisibleRows || height == kPictureRows)) {
+          return std::nullopt;
+        }
+        return std::to_string(width) + " x " + std::to_string(height) +
+               " pixels; a picture is 640 x 480 pixels";
+      });
   if (!image) throw std::runtime_error(error);
-  if (image->width != kPictureWidth ||
-      (image->height != kVisibleRows && image->height != kPictureRows)) {
-    throw std::runtime_error(png_path + ": a picture is 640 x 480 pixels");
-  }
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPictureWidth * kPictureRows), 0);
   std::copy(image->pixels.begin(), image->pixels.end(), pixels.begin());
   WriteWholeFile(picture_path, EncodePictureFile(pixels));

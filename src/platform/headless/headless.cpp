@@ -17,7 +17,10 @@ std::int64_t UnitsAtOrAfter(double seconds) {
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options) {}
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options) {
+  options_.tone_log_limit =
+      std::max(options_.tone_log_limit, static_cast<std::size_t>(kMaxQueuedTones));
+}
 
 void HeadlessPlatform::ScheduleButtonPress(double at_seconds, int button, int x, int y) {
   Schedule({UnitsAtOrAfter(at_seconds), false, button, x, y, {}});
@@ -135,6 +138,12 @@ void HeadlessPlatform::QueueTone(const Tone& tone) {
   std::int64_t start =
       tone_log_.empty() ? now_units_ : std::max(now_units_, tone_log_.back().end_units());
   tone_log_.push_back({tone.frequency_hz, tone.duration_units, start});
+  // Dropping only once twice the limit has gathered keeps the cost per tone constant.
+  if (tone_log_.size() >= 2 * options_.tone_log_limit) {
+    const std::size_t dropped = tone_log_.size() - options_.tone_log_limit;
+    tone_log_.erase(tone_log_.begin(), tone_log_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    dropped_tones_ += dropped;
+  }
 }
 
 void HeadlessPlatform::PlayTone(int frequency_hz, double duration_ticks) {
@@ -155,7 +164,8 @@ std::vector<float> HeadlessPlatform::RenderSound() const {
   // One run from time 0, the silences between tones as rests: every boundary then falls on
   // the sample of its exact time.
   std::vector<Tone> run;
-  std::int64_t cursor = 0;
+  const std::int64_t first_units = dropped_tones_ == 0 ? 0 : tone_log_.front().start_units;
+  std::int64_t cursor = first_units;
   for (const LoggedTone& tone : tone_log_) {
     if (tone.start_units > cursor)
       run.push_back({0.0, static_cast<int>(tone.start_units - cursor)});
@@ -163,7 +173,7 @@ std::vector<float> HeadlessPlatform::RenderSound() const {
     cursor = tone.end_units();
   }
   std::vector<float> samples(
-      static_cast<std::size_t>(SamplePosition(cursor, options_.sample_rate_hz)));
+      static_cast<std::size_t>(SamplePosition(cursor - first_units, options_.sample_rate_hz)));
   Synthesiser synthesiser(options_.sample_rate_hz);
   std::size_t next = 0;
   synthesiser.Render(samples, [&]() -> std::optional<Tone> {

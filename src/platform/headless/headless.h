@@ -3,6 +3,7 @@
 // reproducible to the sample and takes no real time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -21,6 +22,9 @@ struct HeadlessOptions {
   // would, so that a scripted game always ends.
   bool escape_when_script_ends = true;
   int sample_rate_hz = 48000;
+  // The tone log keeps at least the latest this many tones (never fewer than a full queue);
+  // older ones are dropped in batches, so that a run of any length holds bounded memory.
+  std::size_t tone_log_limit = std::size_t{1} << 16;
 };
 
 // A tone as the speaker played it; the virtual clock counts in units of 1/32 tick.
@@ -61,10 +65,13 @@ class HeadlessPlatform final : public Platform {
   std::int64_t elapsed_units() const { return now_units_; }
   double elapsed_seconds() const;
   bool pointer_visible() const { return pointer_level_ == 0; }
+  // The tones played, oldest first, less the `dropped_tones()` oldest beyond the log's limit.
   const std::vector<LoggedTone>& tone_log() const { return tone_log_; }
+  std::uint64_t dropped_tones() const { return dropped_tones_; }
   // Tones that have not finished at the current virtual time.
   int UnfinishedTones() const;
-  // The speaker's samples from time 0 to the end of the last tone, by the shared synthesiser.
+  // The speaker's samples from time 0 (from the first tone kept, once tones were dropped) to
+  // the end of the last tone, by the shared synthesiser.
   std::vector<float> RenderSound() const;
   // The visible 640 x 480 screen as a palette PNG.
   bool SaveScreenPng(const std::string& path, std::string& error) const;
@@ -93,6 +100,7 @@ class HeadlessPlatform final : public Platform {
   int pointer_level_ = -1;
   bool escape_armed_ = false;
   std::vector<LoggedTone> tone_log_;
+  std::uint64_t dropped_tones_ = 0;
 };
 
 }  // namespace tumbrix::platform

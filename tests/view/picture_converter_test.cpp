@@ -1,0 +1,267 @@
+// The picture converter against hostile input: PNGs stating sizes no picture has, picture files
+// that are not regular files, and writes that fail part way. Each must be refused with the
+// reason, leaving whatever stood at the target as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "picture_file.h"
+#include "platform/png_file.h"
+#include "png_conversion.h"
+
+namespace tumbrix::artwork {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string BigEndian(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+std::string Chunk(const std::string& type, const std::string& data) {
+  return BigEndian(static_cast<std::uint32_t>(data.size())) + type + data +
+         BigEndian(Crc32(type + data));
+}
+
+// A PNG whose header states `width` x `height` true-colour pixels and whose image data is no
+// compressed stream at all: any attempt to decode a row fails, so only a refusal made on the
+// header alone can name the size.
+std::string PngStating(std::uint32_t width, std::uint32_t height) {
+  const std::string header =
+      BigEndian(width) + BigEndian(height) + std::string("\x08\x02\0\0\0", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) +
+         Chunk("IDAT", std::string(64, '\x5A')) + Chunk("IEND", "");
+}
+
+std::vector<std::uint8_t> Bytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class PictureConverterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = "picture_converter_test_" + std::to_string(::getpid()) + "_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    folder_ = fs::temp_directory_path() / name;
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    // What stands at the target before each conversion: a picture, and a PNG of it.
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPictureWidth * kPictureRows));
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      pixels[i] = static_cast<std::uint8_t>((i / 7 + i / 640) % 16);
+    }
+    WriteWholeFile(Path("old.dat"), EncodePictureFile(pixels));
+    PictureFileToPng(Path("old.dat"), Path("old.png"));
+    old_picture_ = Bytes(Path("old.dat"));
+    old_png_ = Bytes(Path("old.png"));
+    ASSERT_EQ(old_picture_.size(), static_cast<std::size_t>(kPictureFileBytes));
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+  // The folder holds exactly these names: no temporary file was left behind.
+  ::testing::AssertionResult FolderHolds(std::vector<std::string> names) const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(names.begin(), names.end());
+    if (found == names) return ::testing::AssertionSuccess();
+    std::string listing;
+    for (const auto& name : found) listing += " " + name;
+    return ::testing::AssertionFailure() << "the folder holds" << listing;
+  }
+
+  // Runs the built converter under `program_name`; its status and what it wrote to stderr.
+  std::pair<int, std::string> RunConverter(const std::string& program_name,
+                                           std::vector<std::string> arguments) const {
+    const std::string link =
+        (folder_.parent_path() / (folder_.filename().string() + "_bin") / program_name).string();
+    fs::create_directories(fs::path(link).parent_path());
+    fs::remove(link);
+    fs::create_symlink(TUMBRIX_PICTURE_CONVERTER, link);
+    const std::string errors_path = link + ".stderr";
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int errors = ::open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(errors, 2);
+      std::vector<char*> argv{const_cast<char*>(program_name.c_str())};
+      for (auto& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      ::execv(link.c_str(), argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const auto errors = Bytes(errors_path);
+    fs::remove_all(fs::path(link).parent_path());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            std::string(errors.begin(), errors.end())};
+  }
+
+  fs::path folder_;
+  std::vector<std::uint8_t> old_picture_, old_png_;
+};
+
+struct StatedSize {
+  std::uint32_t width;
+  std::uint32_t height;
+};
+
+TEST_F(PictureConverterTest, PngOfAnotherSizeIsRefusedFromItsHeader) {
+  // The two large ones, read in full, would ask for 1.6 and 14.4 GB.
+  for (const StatedSize size :
+       {StatedSize{20000, 20000}, StatedSize{60000, 60000}, StatedSize{641, 480},
+        StatedSize{640, 479}, StatedSize{480, 640}, StatedSize{640, 501}, StatedSize{1, 1}}) {
+    const std::string stated = std::to_string(size.width) + " x " + std::to_string(size.height);
+    Write(Path("new.png"), PngStating(size.width, size.height));
+    try {
+      PngToPictureFile(Path("new.png"), Path("old.dat"));
+      ADD_FAILURE() << stated << " was taken";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()),
+                Path("new.png") + ": " + stated + " pixels; a picture is 640 x 480 pixels");
+    }
+    EXPECT_EQ(Bytes(Path("old.dat")), old_picture_) << stated;
+  }
+  // The same undecodable data under the right size: the decoder's own complaint, so the
+  // refusals above came before it ran.
+  Write(Path("new.png"), PngStating(640, 480));
+  try {
+    PngToPictureFile(Path("new.png"), Path("old.dat"));
+    ADD_FAILURE() << "undecodable data was taken";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("cannot read PNG"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(Bytes(Path("old.dat")), old_picture_);
+  EXPECT_TRUE(FolderHolds({"old.dat", "old.png", "new.png"}));
+}
+
+// Whatever is under the source's name, the converter neither waits on it nor reads more than a
+// picture holds.
+TEST_F(PictureConverterTest, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+  fs::create_directory(Path("folder"));
+  fs::create_symlink("/dev/zero", Path("zeros"));
+  for (const char* source : {"fifo", "folder", "zeros"}) {
+    EXPECT_THROW(PictureFileToPng(Path(source), Path("old.png")), std::runtime_error) << source;
+    EXPECT_THROW(PngToPictureFile(Path(source), Path("old.dat")), std::runtime_error) << source;
+  }
+  EXPECT_EQ(Bytes(Path("old.png")), old_png_);
+  EXPECT_EQ(Bytes(Path("old.dat")), old_picture_);
+
+  // A picture file longer than a picture: the rest is left, as the game leaves it.
+  std::vector<std::uint8_t> longer = old_picture_;
+  longer.resize(longer.size() + 5000, 0xFF);
+  WriteWholeFile(Path("longer.dat"), longer);
+  EXPECT_EQ(ReadPictureFile(Path("longer.dat")), old_picture_);
+}
+
+// A write that fails part way (here the file-size limit; a full disk alike) leaves the old
+// target whole and no temporary file behind.
+TEST_F(PictureConverterTest, FailedWriteLeavesTheTargetAsItWas) {
+  // Noise, so that its PNG too is far larger than the limit; nothing in the unseen rows, so
+  // that it survives the trip through a PNG.
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPictureWidth * kPictureRows), 0);
+  std::uint32_t state = 1;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kPictureWidth * kVisibleRows); ++i) {
+    state = state * 1103515245u + 12345u;
+    pixels[i] = static_cast<std::uint8_t>(state >> 28);
+  }
+  const std::vector<std::uint8_t> other = EncodePictureFile(pixels);
+  WriteWholeFile(Path("other.dat"), other);
+  PictureFileToPng(Path("other.dat"), Path("other.png"));
+
+  for (const bool to_png : {false, true}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{10000, 10000};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        if (to_png) {
+          PictureFileToPng(Path("other.dat"), Path("old.png"));
+        } else {
+          PngToPictureFile(Path("other.png"), Path("old.dat"));
+        }
+      } catch (const std::runtime_error&) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the failure is reported";
+    EXPECT_EQ(Bytes(Path("old.dat")), old_picture_) << to_png;
+    EXPECT_EQ(Bytes(Path("old.png")), old_png_) << to_png;
+  }
+  EXPECT_TRUE(FolderHolds({"old.dat", "old.png", "other.dat", "other.png"}));
+
+  // Without the limit the same conversions replace the targets.
+  PngToPictureFile(Path("other.png"), Path("old.dat"));
+  EXPECT_EQ(Bytes(Path("old.dat")), other);
+  PictureFileToPng(Path("other.dat"), Path("old.png"));
+  EXPECT_EQ(Bytes(Path("old.png")), Bytes(Path("other.png")));
+}
+
+// The installed converter is started as tumbrix-picture; it must call itself so.
+TEST_F(PictureConverterTest, MessagesNameTheConverterAsItWasStarted) {
+  Write(Path("huge.png"), PngStating(60000, 60000));
+  struct RunCase {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;
+  };
+  const std::array<RunCase, 3> cases = {
+      RunCase{{},
+              2,
+              "usage: tumbrix-picture to-png <picture file> <png>\n"
+              "       tumbrix-picture to-picture <png> <picture file>\n"},
+      RunCase{{"to-picture", Path("huge.png"), Path("old.dat")},
+              1,
+              "tumbrix-picture: " + Path("huge.png") +
+                  ": 60000 x 60000 pixels; a picture is 640 x 480 pixels\n"},
+      RunCase{{"to-png", Path("old.dat"), Path("again.png")}, 0, ""}};
+  for (const RunCase& c : cases) {
+    const auto [status, errors] = RunConverter("tumbrix-picture", c.arguments);
+    EXPECT_EQ(status, c.status) << errors;
+    EXPECT_EQ(errors, c.errors);
+  }
+  EXPECT_EQ(Bytes(Path("old.dat")), old_picture_);
+  EXPECT_EQ(Bytes(Path("again.png")), old_png_);
+  EXPECT_EQ(RunConverter("picture_png", {}).second.substr(0, 19), "usage: picture_png ");
+}
+
+}  // namespace
+}  // namespace tumbrix::artwork
