@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -326,6 +327,14 @@ DesktopPlatform::DesktopPlatform() {
   // A click that brings the window to the front is a press like any other.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The game reads single keys, never composed text: on X11, an empty compose table spares the
+  // X input method parsing the locale's whole table, which was most of the start-up's work.
+  // Only where X11 is sure to be chosen (Wayland's keyboard library cannot read an empty table),
+  // and a player's own setting stands.
+  const char* requested_driver = SDL_getenv("SDL_VIDEODRIVER");
+  if (SDL_getenv("WAYLAND_DISPLAY") == nullptr &&
+      (requested_driver == nullptr || SDL_strcasecmp(requested_driver, "x11") == 0))
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
   {
     DisplayCall call;
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
