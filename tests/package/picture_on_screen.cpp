@@ -26,10 +26,7 @@ ScreenImage ReadScreenPng(const std::string& path) {
   return image;
 }
 
-ScreenImage ReadXDisplay() {
-  Snapshot snapshot = TakeSnapshot();
-  return {snapshot.width, snapshot.height, std::move(snapshot.pixels)};
-}
+ScreenImage ReadXDisplay() { return TakeSnapshot(); }
 
 std::optional<PictureMatch> FindPicture(const ScreenImage& screen, const platform::Screen& picture,
                                         double min_fraction) {

@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/x11_snapshot.h"
 
 namespace tumbrix::testing {
 
 // A screen's pixels as 0xRRGGBB values, row by row.
-struct ScreenImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t At(int x, int y) const {
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)];
-  }
-};
+using ScreenImage = Snapshot;
 
 // Empty (width 0) when the PNG cannot be read.
 ScreenImage ReadScreenPng(const std::string& path);

@@ -24,35 +24,14 @@
 #include "picture_on_screen.h"
 #include "shell/background_picture.h"
 #include "support/case_name.h"
+#include "support/waiting.h"
 
 namespace tumbrix {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr double kTimeoutSeconds = 15.0;
-
-// Polls until `done` holds, or gives up after the timeout: a guard against a hang, not a limit
-// on how soon.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(kTimeoutSeconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    ::usleep(50'000);
-  }
-  return done();
-}
-
-std::string Output(const std::string& command) {
-  std::string text;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    std::array<char, 256> chunk{};
-    while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr) text += chunk.data();
-    ::pclose(pipe);
-  }
-  return text;
-}
+using testing::Output;
+using testing::WaitFor;
 
 struct FolderCase {
   const char* name;

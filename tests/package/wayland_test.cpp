@@ -20,26 +20,15 @@
 
 #include "picture_on_screen.h"
 #include "shell/background_picture.h"
+#include "support/waiting.h"
 
 namespace tumbrix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::WaitFor;
 
-constexpr double kTimeoutSeconds = 15.0;
 constexpr char kSocketName[] = "tumbrix-test";
-
-// Polls until `done` holds, or gives up after the timeout: a guard against a hang, not a limit
-// on how soon.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(kTimeoutSeconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    ::usleep(50'000);
-  }
-  return done();
-}
 
 std::string FileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

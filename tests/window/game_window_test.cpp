@@ -22,6 +22,7 @@
 
 #include "platform/platform.h"
 #include "shell/background_picture.h"
+#include "support/waiting.h"
 #include "support/x11_snapshot.h"
 
 namespace tumbrix {
@@ -29,33 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::kPalette;
+using testing::Output;
 using testing::Snapshot;
 using testing::TakeSnapshot;
+using testing::WaitFor;
 
 constexpr int kSampleRateHz = 48000;
-constexpr double kTimeoutSeconds = 15.0;
-
-std::string Output(const std::string& command) {
-  std::string text;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    std::array<char, 256> chunk{};
-    while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr) text += chunk.data();
-    ::pclose(pipe);
-  }
-  return text;
-}
 
 void RunCommand(const std::string& command) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// Polls until `done` holds, or gives up after the timeout.
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < static_cast<int>(kTimeoutSeconds / 0.05); ++i) {
-    if (done()) return true;
-    ::usleep(50'000);
-  }
-  return done();
 }
 
 class GameWindowTest : public ::testing::Test {
