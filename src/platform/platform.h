@@ -134,9 +134,9 @@ inline constexpr int kLeftButton = 0;
 inline constexpr int kRightButton = 1;
 inline constexpr char kEscapeKey = 27;
 
-// The machine: pointer, keyboard, clock and speaker over the shared screen. Two backends:
-// the desktop one (an SDL2 window and sound device) and the headless one (scripted input,
-// virtual time) in headless.h.
+// The machine: pointer, keyboard, clock and speaker over the shared screen. Three backends, each
+// in its own folder: desktop/ (an SDL2 window and sound device), headless/ (scripted input,
+// virtual time) and web/ (a browser page's canvas, input and Web Audio).
 class Platform {
  public:
   virtual ~Platform() = default;
