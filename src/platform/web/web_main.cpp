@@ -2,7 +2,8 @@
 // desktop prints (a fatal start-up message) goes to the page as text.
 #include <emscripten.h>
 
-#include <sstream>
+#include <string>
+#include <string_view>
 
 #include "platform/web/web_platform.h"
 #include "shell/program.h"
@@ -12,16 +13,26 @@ namespace {
 EM_JS(void, WebGameEnded, (int status, const char* console_text),
       { Module.tumbrix.ended(status, UTF8ToString(console_text)); });
 
+// Kept until the game ends, then shown on the page in one piece.
+class PageConsole final : public tumbrix::Console {
+ public:
+  void Write(std::string_view text) override { text_.append(text); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 }  // namespace
 
 int main() {
-  std::ostringstream console;
+  PageConsole console;
   int status = 0;
   {
     const auto platform = tumbrix::platform::CreateWebPlatform();
     tumbrix::Program program(*platform, console, console);
     status = program.Run();
   }
-  WebGameEnded(status, console.str().c_str());
+  WebGameEnded(status, console.text().c_str());
   return status;
 }
