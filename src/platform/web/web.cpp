@@ -33,6 +33,11 @@ EM_JS(double, WebTimeOfDaySeconds, (), {
 EM_JS(int, WebAudioState, (), { return Module.tumbrix.audioState(); });
 EM_JS(void, WebAudioResume, (), { Module.tumbrix.resumeAudio(); });
 EM_JS(void, WebAudioSuspend, (), { Module.tumbrix.suspendAudio(); });
+// A press's position on the canvas to a fraction of a CSS pixel, which html5.h rounds to whole
+// ones (too coarse where a game pixel is smaller than a CSS pixel); `whole` when the page has
+// none. `touch_id` is -1 for the mouse.
+EM_JS(double, WebPressPosition, (int touch_id, int axis, double whole),
+      { return Module.tumbrix.pressPosition(touch_id, axis, whole); });
 EM_JS(void, WebTonePlayed, (double frequency_hz, int duration_units),
       { Module.tumbrix.tonePlayed(frequency_hz, duration_units); });
 
@@ -203,7 +208,8 @@ EM_BOOL WebPlatform::OnMouseDown(int, const EmscriptenMouseEvent* event, void* u
   auto* platform = static_cast<WebPlatform*>(user_data);
   int button = event->button == 0 ? kLeftButton : event->button == 2 ? kRightButton : -1;
   if (button < 0 || platform->PageHidden()) return false;
-  platform->Press(button, static_cast<double>(event->targetX), static_cast<double>(event->targetY));
+  platform->Press(button, WebPressPosition(-1, 0, static_cast<double>(event->targetX)),
+                  WebPressPosition(-1, 1, static_cast<double>(event->targetY)));
   return true;
 }
 
@@ -216,8 +222,10 @@ EM_BOOL WebPlatform::OnTouch(int event_type, const EmscriptenTouchEvent* event, 
       if (platform->touch_tracked_) continue;  // a second finger changes nothing
       platform->touch_tracked_ = true;
       platform->touch_id_ = touch.identifier;
-      platform->touch_x_ = static_cast<double>(touch.targetX);
-      platform->touch_y_ = static_cast<double>(touch.targetY);
+      platform->touch_x_ =
+          WebPressPosition(touch.identifier, 0, static_cast<double>(touch.targetX));
+      platform->touch_y_ =
+          WebPressPosition(touch.identifier, 1, static_cast<double>(touch.targetY));
       platform->touch_start_seconds_ = platform->NowSeconds();
     } else if (platform->touch_tracked_ && touch.identifier == platform->touch_id_) {
       platform->touch_tracked_ = false;
@@ -227,8 +235,9 @@ EM_BOOL WebPlatform::OnTouch(int event_type, const EmscriptenTouchEvent* event, 
                       platform->touch_y_);
     }
   }
-  // No mouse events made up from the touch, no magnifier, no menu.
-  return true;
+  // No mouse events made up from the touch, no magnifier, no menu. A touchcancel cannot be
+  // cancelled: asking would only earn a warning.
+  return event_type != EMSCRIPTEN_EVENT_TOUCHCANCEL;
 }
 
 bool WebPlatform::AcceptKey(const EmscriptenKeyboardEvent& event) {
