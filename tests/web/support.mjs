@@ -5,7 +5,7 @@ import { readFile } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { deflateSync } from 'node:zlib';
+import { deflateSync, gzipSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
@@ -32,8 +32,10 @@ const kTypes = {
 };
 
 // Serves the web folder; `missing` names files that answer 404 as if they were not there, and
-// `handle(name, request, response)` may answer a request itself (returning true when it has).
-export async function startServer({ folder = webFolder, missing = [], handle = null } = {}) {
+// `handle(name, request, response)` may answer a request itself (returning true when it has);
+// with `compress`, answers go gzipped to a browser that takes them so.
+export async function startServer({ folder = webFolder, missing = [], handle = null,
+                                    compress = false } = {}) {
   const requests = [];
   const server = http.createServer(async (request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
@@ -48,7 +50,13 @@ export async function startServer({ folder = webFolder, missing = [], handle = n
     try {
       const body = await readFile(file);
       const type = kTypes[path.extname(file).toLowerCase()] || 'application/octet-stream';
-      response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' }).end(body);
+      const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
+      if (compress && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+        headers['Content-Encoding'] = 'gzip';
+        response.writeHead(200, headers).end(gzipSync(body, { level: 9 }));
+        return;
+      }
+      response.writeHead(200, headers).end(body);
     } catch {
       response.writeHead(404).end();
     }
