@@ -306,6 +306,15 @@ describe('playing', () => {
     await touch(...kCountSwitch, 700);
     await waitForScreenWhere(page, (screen) => differingPixels(screen, before, kCountField) > 0,
                              { what: 'the count field switched on by a long press' });
+    // A touch the browser takes back is no press, and cannot be cancelled: asking would log an
+    // error (the errors are checked after each test).
+    const settled = await settledScreen(page);
+    const point = await pagePoint(page, ...center(kComputerOpponentBox));
+    await session.send('Input.dispatchTouchEvent',
+                       { type: 'touchStart', touchPoints: [{ x: point.x, y: point.y }] });
+    await session.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+    await page.waitForTimeout(300);
+    assert.equal(differingPixels(await settledScreen(page), settled), 0);
   });
 });
 
