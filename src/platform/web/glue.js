@@ -17,10 +17,10 @@
 
   Module.onRuntimeInitialized = () => { page.runtimeReady = true; };
 
-  page.present = (pointer) => {
+  page.present = (pointer, left, top, width, height) => {
     if (stopped) return;
     const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, kWidth * kHeight * 4);
-    page.show(new ImageData(pixels, kWidth, kHeight));
+    page.show(new ImageData(pixels, kWidth, kHeight), left, top, width, height);
     const now = performance.now();
     if (page.presents++ === 0) page.firstPresentMs = now;
     if (page.presentLog) page.presentLog.push(now);
@@ -48,8 +48,9 @@
   window.addEventListener('touchstart', noteTouches, true);
   page.pressPosition = (id, axis, whole) => {
     const at = pressedAt.get(id);
-    // Only a position that rounds to what html5.h saw belongs to this press.
-    return at && Math.abs(at[axis] - whole) <= 1 ? at[axis] : whole;
+    // Only a position near what html5.h saw belongs to this press: it takes the mouse
+    // event's whole CSS pixels less the canvas's fractional edge, and truncates that.
+    return at && Math.abs(at[axis] - whole) < 2 ? at[axis] : whole;
   };
 
   // The game's waits: a timer, or the first input, whichever comes first. Nothing runs in

@@ -19,7 +19,9 @@
 namespace {
 
 // The page's side, in glue.js.
-EM_JS(void, WebPresent, (const std::uint32_t* rgba), { Module.tumbrix.present(rgba); });
+// Shows the rectangle (both corners included) of the 640 x 480 RGBA frame.
+EM_JS(void, WebPresent, (const std::uint32_t* rgba, int left, int top, int right, int bottom),
+      { Module.tumbrix.present(rgba, left, top, right - left + 1, bottom - top + 1); });
 EM_ASYNC_JS(void, WebWait, (double max_milliseconds),
             { await Module.tumbrix.wait(max_milliseconds); });
 EM_JS(void, WebWake, (), { Module.tumbrix.wake(); });
@@ -280,15 +282,27 @@ void WebPlatform::Present() {
   // Nothing shows while display refresh is off: the picture appears at once and complete.
   if (!screen_.display_refresh_on()) return;
   if (presented_once_ && screen_.generation() == presented_generation_) return;
-  std::span<const std::uint8_t> pixels = screen_.pixels();
-  for (std::size_t i = 0; i < frame_.size(); ++i) {
-    // Canvas byte order R, G, B, A: little-endian words 0xAABBGGRR.
-    const std::uint32_t rgb = kPalette[pixels[i]];
-    frame_[i] = 0xFF000000u | (rgb & 0x00FF00u) | (rgb >> 16 & 0xFFu) | (rgb & 0xFFu) << 16;
+  // Only what changed since the last present is converted and drawn: a stone is a small
+  // part of a large canvas.
+  ScreenArea area{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+  if (presented_once_) {
+    area = screen_.changed_area();
+    area.bottom = std::min(area.bottom, kScreenHeight - 1);
   }
-  WebPresent(frame_.data());
+  screen_.ForgetChangedArea();
   presented_generation_ = screen_.generation();
   presented_once_ = true;
+  if (area.empty()) return;  // only the unseen rows changed
+  std::span<const std::uint8_t> pixels = screen_.pixels();
+  for (int y = area.top; y <= area.bottom; ++y) {
+    for (int x = area.left; x <= area.right; ++x) {
+      const auto i = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
+      // Canvas byte order R, G, B, A: little-endian words 0xAABBGGRR.
+      const std::uint32_t rgb = kPalette[pixels[i]];
+      frame_[i] = 0xFF000000u | (rgb & 0x00FF00u) | (rgb >> 16 & 0xFFu) | (rgb & 0xFFu) << 16;
+    }
+  }
+  WebPresent(frame_.data(), area.left, area.top, area.right, area.bottom);
 }
 
 void WebPlatform::Service() { ServiceSound(); }
