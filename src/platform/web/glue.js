@@ -20,10 +20,12 @@
   page.present = (pointer, left, top, width, height) => {
     if (stopped) return;
     const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, kWidth * kHeight * 4);
-    page.show(new ImageData(pixels, kWidth, kHeight), left, top, width, height);
-    const now = performance.now();
-    if (page.presents++ === 0) page.firstPresentMs = now;
-    if (page.presentLog) page.presentLog.push(now);
+    page.show(new ImageData(pixels, kWidth, kHeight), left, top, width, height, () => {
+      if (stopped) return;
+      const now = performance.now();
+      if (page.presents++ === 0) page.firstPresentMs = now;
+      if (page.presentLog) page.presentLog.push(now);
+    });
   };
 
   page.showPointer = (visible) => {
