@@ -145,10 +145,13 @@ describe('the game fills the screen', () => {
         await waitForScreenWhere(page, (now) => differingPixels(now, before, kSoundBox) > 0,
                                  { what: `the sound box toggled on ${screen.what}` });
         const toggled = await settledScreen(page);
-        await pressAt(page, kSoundBox[0], kSoundBox[3] + 1);
-        await page.waitForTimeout(300);
-        assert.equal(differingPixels(await settledScreen(page), toggled), 0,
-                     `a press in the gap on ${screen.what}`);
+        // Just below the box, and just right of it: black, no control.
+        for (const [x, y] of [[kSoundBox[0], kSoundBox[3] + 1], [kSoundBox[2] + 1, kSoundBox[1]]]) {
+          await pressAt(page, x, y);
+          await page.waitForTimeout(300);
+          assert.equal(differingPixels(await settledScreen(page), toggled), 0,
+                       `a press at (${x}, ${y}) on ${screen.what}`);
+        }
         assert.deepEqual(errors, []);
       } finally {
         await context.close();
