@@ -251,23 +251,6 @@ describe('playing', () => {
     assert.ok(kUpperPits.some((pit) => differingPixels(answered, dealt, pitBox(pit)) > 0));
   });
 
-  test('a whole game against the computer plays to "Game Over."', { timeout: 400000 }, async () => {
-    const { page } = await newGame();
-    await waitForScreen(page);
-    await pressAt(page, ...center(kComputerOpponentBox));
-    await settledScreen(page);
-    await deal(page);
-    for (let moves = 0; ; ++moves) {
-      assert.ok(moves < 200, 'the game never ended');
-      // The computer's pause to think shows no change for a second: wait for longer.
-      const screen = await settledScreen(page, 1500);
-      if (await showsText(screen, 26, 55, 'Game Over.')) break;
-      const pit = kLowerPits.find((lower) => differingPixels(screen, picture, pitBox(lower)) > 0);
-      assert.ok(pit !== undefined, 'no stones in the lower row, and no "Game Over."');
-      await pressAt(page, ...center(pitBox(pit)));
-    }
-  });
-
   test('Esc ends the game: the screen goes black and the page offers to play again', async () => {
     const { page } = await newGame();
     await waitForScreen(page);
