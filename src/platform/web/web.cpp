@@ -34,6 +34,8 @@ EM_JS(double, WebTimeOfDaySeconds, (), {
 EM_JS(int, WebAudioState, (), { return Module.tumbrix.audioState(); });
 EM_JS(void, WebAudioResume, (), { Module.tumbrix.resumeAudio(); });
 EM_JS(void, WebAudioSuspend, (), { Module.tumbrix.suspendAudio(); });
+EM_JS(void, WebGameEnded, (int status, const char* console_text),
+      { Module.tumbrix.ended(status, UTF8ToString(console_text)); });
 EM_JS(void, WebTonePlayed, (double frequency_hz, int duration_units),
       { Module.tumbrix.tonePlayed(frequency_hz, duration_units); });
 
@@ -330,6 +332,10 @@ double WebPlatform::SoundDeviceBacklogSeconds() {
 }  // namespace
 
 std::unique_ptr<Platform> CreateWebPlatform() { return std::make_unique<WebPlatform>(); }
+
+void ReportWebGameEnded(int status, const std::string& console_text) {
+  WebGameEnded(status, console_text.c_str());
+}
 
 }  // namespace tumbrix::platform
 
