@@ -54,7 +54,7 @@ class Program {
   Console& console_;
   Console& errors_;
   GameState state_;
-  platform::RandomGenerator random_;
+  RandomGenerator random_;
   View view_;
   GameContext game_;
   std::int16_t quit_requested_ = 0;

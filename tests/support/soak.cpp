@@ -134,7 +134,7 @@ class RandomPlayer {
     }
   }
 
-  platform::RandomGenerator random_;
+  RandomGenerator random_;
   platform::HeadlessPlatform& platform_;
 };
 

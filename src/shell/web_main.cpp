@@ -1,7 +1,5 @@
 // The game in a browser page: the same program as on the desktop, on the web backend. What the
 // desktop prints (a fatal start-up message) goes to the page as text.
-#include <emscripten.h>
-
 #include <string>
 #include <string_view>
 
@@ -9,9 +7,6 @@
 #include "shell/program.h"
 
 namespace {
-
-EM_JS(void, WebGameEnded, (int status, const char* console_text),
-      { Module.tumbrix.ended(status, UTF8ToString(console_text)); });
 
 // Kept until the game ends, then shown on the page in one piece.
 class PageConsole final : public tumbrix::Console {
@@ -33,6 +28,6 @@ int main() {
     tumbrix::Program program(*platform, console, console);
     status = program.Run();
   }
-  WebGameEnded(status, console.text().c_str());
+  tumbrix::platform::ReportWebGameEnded(status, console.text());
   return status;
 }
