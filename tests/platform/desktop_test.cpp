@@ -1,6 +1,6 @@
 // The desktop backend in a real window on a virtual X display: what is drawn shows with the
-// palette's colours, and clicks and keys arrive in 640 x 480 pixels. Run under xvfb-run;
-// TUMBRIX_EXPECT_SCALE says which whole scale the display size leads to.
+// palette's colours, and clicks and keys arrive in 640 x 480 pixels. Run on a virtual display of
+// its own; TUMBRIX_EXPECT_SCALE says which whole scale the display size leads to.
 #include <gtest/gtest.h>
 
 #include <algorithm>
