@@ -22,8 +22,10 @@
 
 #include "platform/platform.h"
 #include "shell/background_picture.h"
+#include "support/case_name.h"
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
+#include "support/x11_window.h"
 
 namespace tumbrix {
 namespace {
@@ -230,21 +232,38 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
   EXPECT_GE(CountToneBursts(samples, 1000.0, 1000), 3);
 }
 
-// Asked to end by a signal while it rests, as on logging out, the game ends by itself, like a
-// closed window.
-TEST_F(GameWindowTest, EndsWhenAskedToTerminate) {
+// Asked to end while it rests, the game ends by itself with status 0, like after Esc: by the
+// window manager's close request (the player closing the window) or by a signal, as on logging
+// out.
+struct EndRequest {
+  const char* name;
+  bool close_window;  // else SIGTERM
+};
+
+class GameEndRequestTest : public GameWindowTest,
+                           public ::testing::WithParamInterface<EndRequest> {};
+
+TEST_P(GameEndRequestTest, EndsTheGame) {
   StartGame();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 479) == 0; }))
       << "the window never showed the picture";
-  ASSERT_EQ(::kill(game_, SIGTERM), 0);
-  int status = -1;
-  ASSERT_TRUE(WaitFor([&] { return ::waitpid(game_, &status, WNOHANG) == game_; }))
-      << "the game did not end";
-  game_ = -1;
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  if (GetParam().close_window) {
+    ASSERT_TRUE(testing::SendCloseRequest(std::stoul(window_)));
+  } else {
+    ASSERT_EQ(::kill(game_, SIGTERM), 0);
+  }
+  const std::optional<int> status = WaitForEnd();
+  ASSERT_TRUE(status.has_value()) << "the game did not end";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(OutputFile("stderr.txt").find("tumbrix:"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, GameEndRequestTest,
+                         ::testing::Values(EndRequest{"CloseWindow", true},
+                                           EndRequest{"Terminate", false}),
+                         testing::CaseName());
 
 // A storm of input and then one Esc: the spaces the game has not read yet do not hold the Esc
 // back (each would deal a game of its own), and the game ends soon.
