@@ -23,6 +23,8 @@
 #include "platform/platform.h"
 #include "shell/background_picture.h"
 #include "support/case_name.h"
+#include "support/child_process.h"
+#include "support/scratch_folder.h"
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
 #include "support/x11_window.h"
@@ -49,8 +51,6 @@ class GameWindowTest : public ::testing::Test {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
     if ((std::getenv("TUMBRIX_EXPECT_FAILURE") != nullptr) != ExpectsFailure())
       GTEST_SKIP() << "for the other kind of display";
-    folder_ = fs::temp_directory_path() / ("tumbrix_window_" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
     fs::copy_file(TUMBRIX_PICTURE_PATH, folder_ / "TUMBRIX!.DAT",
                   fs::copy_options::overwrite_existing);
     picture_.OpenGraphicsScreen();
@@ -59,41 +59,22 @@ class GameWindowTest : public ::testing::Test {
 
   virtual bool ExpectsFailure() const { return false; }
 
-  void TearDown() override {
-    if (game_ > 0) {
-      ::kill(game_, SIGKILL);
-      ::waitpid(game_, nullptr, 0);
-    }
-    if (!folder_.empty()) fs::remove_all(folder_);
-  }
-
   // Starts the game in the scratch folder, its output going to files there.
   void LaunchGame() {
-    game_ = ::fork();
-    ASSERT_GE(game_, 0);
-    if (game_ == 0) {
-      if (::chdir(folder_.c_str()) != 0) ::_exit(126);
-      ::setenv("SDL_AUDIODRIVER", "disk", 1);
-      ::setenv("SDL_DISKAUDIOFILE", (folder_ / "sound.raw").c_str(), 1);
-      if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
-        ::_exit(125);
-      ::execl(TUMBRIX_GAME_PATH, TUMBRIX_GAME_PATH, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    testing::Launch launch;
+    launch.arguments = {TUMBRIX_GAME_PATH};
+    launch.folder = folder_.path().string();
+    launch.environment = {{"SDL_AUDIODRIVER", "disk"},
+                          {"SDL_DISKAUDIOFILE", (folder_ / "sound.raw").string()}};
+    launch.output_file = (folder_ / "stdout.txt").string();
+    launch.error_file = (folder_ / "stderr.txt").string();
+    game_.emplace(testing::Program(launch));
   }
 
   // The game's exit status, or nullopt when it has not ended within the timeout.
-  std::optional<int> WaitForEnd() {
-    int status = -1;
-    if (!WaitFor([&] { return ::waitpid(game_, &status, WNOHANG) == game_; })) return {};
-    game_ = -1;
-    return status;
-  }
+  std::optional<int> WaitForEnd() { return game_->WaitForEnd(); }
 
-  std::string OutputFile(const char* name) const {
-    std::ifstream file(folder_ / name);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  }
+  std::string OutputFile(const char* name) const { return folder_.ReadFile(name); }
 
   void StartGame() {
     LaunchGame();
@@ -133,9 +114,9 @@ class GameWindowTest : public ::testing::Test {
                std::to_string(y) + " click " + std::to_string(button));
   }
 
-  fs::path folder_;
+  testing::ScratchFolder folder_;
   platform::Screen picture_;
-  pid_t game_ = -1;
+  std::optional<testing::ChildProcess> game_;
   std::string window_;
   int left_ = 0;
   int top_ = 0;
@@ -211,13 +192,15 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
   // which the computer moves is lost, so Esc is pressed until it is taken.
   int status = -1;
   ASSERT_TRUE(WaitFor([&] {
-    if (::waitpid(game_, &status, WNOHANG) == game_) return true;
+    if (const std::optional<int> end = game_->EndStatus()) {
+      status = *end;
+      return true;
+    }
     // The window may be gone by now: the key's own failure does not matter.
     [[maybe_unused]] const int ignored =
         std::system(("xdotool key --window " + window_ + " Escape 2>/dev/null").c_str());
     return false;
   })) << "the game did not end";
-  game_ = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
@@ -251,7 +234,7 @@ TEST_P(GameEndRequestTest, EndsTheGame) {
   if (GetParam().close_window) {
     ASSERT_TRUE(testing::SendCloseRequest(std::stoul(window_)));
   } else {
-    ASSERT_EQ(::kill(game_, SIGTERM), 0);
+    ASSERT_TRUE(game_->Signal(SIGTERM));
   }
   const std::optional<int> status = WaitForEnd();
   ASSERT_TRUE(status.has_value()) << "the game did not end";
@@ -292,7 +275,7 @@ TEST_F(GameWindowTest, EndsWhenSignalledAtAnyMomentOfStartUp) {
       LaunchGame();
       ASSERT_FALSE(HasFatalFailure());
       ::usleep(static_cast<useconds_t>(delay_ms) * 1000);
-      ASSERT_EQ(::kill(game_, signal_number), 0);
+      ASSERT_TRUE(game_->Signal(signal_number));
       const std::optional<int> status = WaitForEnd();
       ASSERT_TRUE(status.has_value()) << "the game did not end";
       if (WIFSIGNALED(*status)) {

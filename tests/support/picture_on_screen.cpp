@@ -1,4 +1,4 @@
-#include "picture_on_screen.h"
+#include "support/picture_on_screen.h"
 
 #include <png.h>
 
