@@ -9,7 +9,8 @@
 
 #include "picture_file.h"
 #include "png_conversion.h"
-#include "recording_platform.h"
+#include "support/recording_platform.h"
+#include "support/scripted_random.h"
 #include "view/view.h"
 
 namespace tumbrix {
@@ -173,7 +174,7 @@ TEST_P(SeamlessOverdraw, LeavesThePictureAsItWas) {
   const auto pixels = DecodePictureFile(bytes);
   testing::RecordingPlatform platform;
   Settings settings;
-  testing::ScriptedRandom random;
+  testing::CyclingRandom random;
   View view(platform, settings, random);
   LoadOntoScreen(platform.screen(), bytes);
   GetParam().draw(view);
