@@ -127,7 +127,7 @@ const Overdraw kOverdraws[] = {
     // The box below the computer opponent's works only while that one is on.
     {"every option switched and switched back",
      [](View&, ControlContext& controls) {
-       for (std::int16_t code = kFirstOptionCode; code < kComputerOpponentCode; ++code) {
+       for (ActionCode code = kFirstOptionCode; code < kComputerOpponentCode; ++code) {
          ToggleOption(controls, code);
          ToggleOption(controls, code);
        }
@@ -138,8 +138,8 @@ const Overdraw kOverdraws[] = {
      }},
     {"every stones-per-pit count chosen, then three again",
      [](View&, ControlContext& controls) {
-       for (std::int16_t code = kFirstStonesPerPitCode + 3; code >= kFirstStonesPerPitCode; --code)
-         ChooseStonesPerPit(controls, code);
+       for (int stones = kMostStonesPerPit; stones >= kFewestStonesPerPit; --stones)
+         ChooseStonesPerPit(controls, StonesPerPitCode(stones));
      }},
     {"count field removed",
      [](View& view, ControlContext&) {
