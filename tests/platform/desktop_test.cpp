@@ -95,7 +95,8 @@ TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
     screen.FillBox(40 * colour, 200, 40 * colour + 39, 279, colour);
 
   // The window is where the yellow frame is: its corners give place and scale. Waited for
-  // until the last band drawn shows.
+  // until the last band drawn shows, where the window stays.
+  const bool fills_display = std::getenv("TUMBRIX_EXPECT_FILLED_DISPLAY") != nullptr;
   Snapshot snapshot;
   int left = 0, top = 0, right = -1, bottom = -1;
   const auto shows_everything = [&] {
@@ -110,7 +111,10 @@ TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
           bottom = std::max(bottom, y);
         }
     const int width = right - left + 1;
-    return right >= 0 && width % kScreenWidth == 0 &&
+    // A window manager that fills the display resizes the window after it first shows.
+    const bool placed = !fills_display || (left == (snapshot.width - width) / 2 &&
+                                           top == (snapshot.height - (bottom - top + 1)) / 2);
+    return right >= 0 && width % kScreenWidth == 0 && placed &&
            snapshot.At(right - width / 32, (top + bottom) / 2) == kPalette[15];
   };
   ASSERT_TRUE(ServeUntil(*platform, shows_everything)) << "what was drawn never showed whole";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -18,6 +19,8 @@ ScratchFolder::ScratchFolder() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
+  // Short enough that a socket a few folders down still fits a socket's path.
+  name.resize(std::min<std::size_t>(name.size(), 48));
   std::string pattern = (fs::temp_directory_path() / (name + "_XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr)
     throw std::runtime_error("cannot make a scratch folder like " + pattern);
