@@ -84,6 +84,7 @@ TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
   const char* expected_scale_text = std::getenv("TUMBRIX_EXPECT_SCALE");
   if (expected_scale_text == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
   const int expected_scale = std::atoi(expected_scale_text);
+  ASSERT_TRUE(tumbrix::testing::LetFocusFollowThePointer());  // keys go to the window below
 
   std::unique_ptr<Platform> platform = CreateDesktopPlatform();
   ASSERT_TRUE(platform->ResetPointer()) << "no display";

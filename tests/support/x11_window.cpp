@@ -64,6 +64,14 @@ bool MarkedFullScreen(unsigned long window) {
   return marked;
 }
 
+bool LetFocusFollowThePointer() {
+  Connection display = Connect();
+  if (!display) return false;
+  XSetInputFocus(display.get(), PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(display.get(), False);
+  return true;
+}
+
 bool SendCloseRequest(unsigned long window) {
   Connection display = Connect();
   if (!display) return false;

@@ -12,6 +12,11 @@ unsigned long FindWindow(const std::string& title);
 // Whether the window's _NET_WM_STATE holds _NET_WM_STATE_FULLSCREEN.
 bool MarkedFullScreen(unsigned long window);
 
+// Gives the keyboard back to whichever window is under the pointer, as on a fresh display. A
+// display that outlives a window which had the focus keeps it on no window at all, and keys
+// sent through XTest then go nowhere.
+bool LetFocusFollowThePointer();
+
 // Sends WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager does; false when it cannot.
 bool SendCloseRequest(unsigned long window);
 

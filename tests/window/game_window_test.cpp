@@ -51,6 +51,8 @@ class GameWindowTest : public ::testing::Test {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
     if ((std::getenv("TUMBRIX_EXPECT_FAILURE") != nullptr) != ExpectsFailure())
       GTEST_SKIP() << "for the other kind of display";
+    // The display outlives each test's game; the next one starts as on a fresh display.
+    ASSERT_TRUE(testing::LetFocusFollowThePointer());
     fs::copy_file(TUMBRIX_PICTURE_PATH, folder_ / "TUMBRIX!.DAT",
                   fs::copy_options::overwrite_existing);
     picture_.OpenGraphicsScreen();
