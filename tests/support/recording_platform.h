@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "rules/random_source.h"
 
 namespace tumbrix::testing {
 

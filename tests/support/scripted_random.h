@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "rules/random_source.h"
 #include "support/recording_presentation.h"
 
 namespace tumbrix::testing {
@@ -70,7 +71,7 @@ class SeededRandom : public UniformRandom {
   int Below(int bound) { return static_cast<int>(NextUniform() * bound); }
 
  private:
-  platform::RandomGenerator generator_;
+  RandomGenerator generator_;
 };
 
 }  // namespace tumbrix::testing
