@@ -210,13 +210,19 @@ describe('playing', () => {
     // pace is read from those times, not from when a poll happened to look.
     await page.evaluate(([x, y, width, height]) => {
       const canvas = document.getElementById('screen');
-      const present = window.tumbrix.present;
+      const show = window.tumbrix.show;
       window.tumbrix.countLog = [];
-      window.tumbrix.present = (pointer) => {
-        present(pointer);
-        const data = canvas.getContext('2d').getImageData(x, y, width, height).data;
-        const blank = data.every((value, i) => i % 4 === 3 || value === 0);
-        window.tumbrix.countLog.push([performance.now(), blank]);
+      window.tumbrix.show = (...area) => {
+        const whenShown = area.pop();
+        show(...area, () => {
+          whenShown();
+          const factor = canvas.width / 640;
+          const data = canvas.getContext('2d')
+                           .getImageData(x * factor, y * factor, width * factor, height * factor)
+                           .data;
+          const blank = data.every((value, i) => i % 4 === 3 || value === 0);
+          window.tumbrix.countLog.push([performance.now(), blank]);
+        });
       };
     }, [kCountField[0], kCountField[1], kCountField[2] - kCountField[0] + 1,
         kCountField[3] - kCountField[1] + 1]);
