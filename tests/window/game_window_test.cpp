@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -73,6 +74,7 @@ class GameWindowTest : public ::testing::Test {
       if (::chdir(folder_.c_str()) != 0) ::_exit(126);
       ::setenv("SDL_AUDIODRIVER", "disk", 1);
       ::setenv("SDL_DISKAUDIOFILE", (folder_ / "sound.raw").c_str(), 1);
+      for (const auto& [name, value] : environment_) ::setenv(name.c_str(), value.c_str(), 1);
       if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
         ::_exit(125);
       ::execl(TUMBRIX_GAME_PATH, TUMBRIX_GAME_PATH, static_cast<char*>(nullptr));
@@ -126,12 +128,45 @@ class GameWindowTest : public ::testing::Test {
     return WaitFor([&] { return Shown(TakeSnapshot(), x, y) == Expected(colour); });
   }
 
+  // A stone shows in every pit, as after the space bar's deal.
+  bool Dealt(const Snapshot& snapshot) const {
+    for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
+      const auto [x1, y1, x2, y2] = PitInside(pit);
+      if (Changed(snapshot, x1, y1, x2, y2) == 0) return false;
+    }
+    return true;
+  }
+
+  static std::array<int, 4> PitInside(int pit) {
+    const int column = pit % 7;
+    const int row = pit / 7;
+    return {70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160};
+  }
+
+  // Presses Esc until the game takes it (a key read in a pass in which the computer moves is
+  // lost); its exit status, or nullopt when it did not end.
+  std::optional<int> EscapeUntilEnded() {
+    int status = -1;
+    const bool ended = WaitFor([&] {
+      if (::waitpid(game_, &status, WNOHANG) == game_) return true;
+      // The window may be gone by now: the key's own failure does not matter.
+      [[maybe_unused]] const int ignored =
+          std::system(("xdotool key --window " + window_ + " Escape 2>/dev/null").c_str());
+      return false;
+    });
+    if (!ended) return {};
+    game_ = -1;
+    return status;
+  }
+
   void Click(int x, int y, int button) {
     RunCommand("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " +
                std::to_string(y) + " click " + std::to_string(button));
   }
 
   fs::path folder_;
+  // Set for the game after the defaults (the disk audio driver and its file).
+  std::vector<std::pair<std::string, std::string>> environment_;
   platform::Screen picture_;
   pid_t game_ = -1;
   std::string window_;
@@ -184,40 +219,20 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
 
   // The space bar deals: a stone shows in every pit, the stores stay empty.
   RunCommand("xdotool key --window " + window_ + " space");
-  const auto pit_inside = [](int pit) {
-    const int column = pit % 7;
-    const int row = pit / 7;
-    return std::array<int, 4>{70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160};
-  };
-  const auto dealt = [&](const Snapshot& snapshot) {
-    for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
-      const auto [x1, y1, x2, y2] = pit_inside(pit);
-      if (Changed(snapshot, x1, y1, x2, y2) == 0) return false;
-    }
-    return true;
-  };
-  ASSERT_TRUE(WaitFor([&] { return dealt(TakeSnapshot()); })) << "no deal";
+  ASSERT_TRUE(WaitFor([&] { return Dealt(TakeSnapshot()); })) << "no deal";
 
   // Player #1 plays pit 9: it ends empty, exactly as the picture shows an empty pit.
   Click(215, 240, 1);
   ASSERT_TRUE(WaitFor([&] {
-    const auto [x1, y1, x2, y2] = pit_inside(9);
+    const auto [x1, y1, x2, y2] = PitInside(9);
     return Changed(TakeSnapshot(), x1, y1, x2, y2) == 0;
   })) << "pit 9 was not emptied";
 
-  // Esc ends the game with status 0 once the queued tones have played. A key read in a pass in
-  // which the computer moves is lost, so Esc is pressed until it is taken.
-  int status = -1;
-  ASSERT_TRUE(WaitFor([&] {
-    if (::waitpid(game_, &status, WNOHANG) == game_) return true;
-    // The window may be gone by now: the key's own failure does not matter.
-    [[maybe_unused]] const int ignored =
-        std::system(("xdotool key --window " + window_ + " Escape 2>/dev/null").c_str());
-    return false;
-  })) << "the game did not end";
-  game_ = -1;
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Esc ends the game with status 0 once the queued tones have played.
+  const std::optional<int> status = EscapeUntilEnded();
+  ASSERT_TRUE(status.has_value()) << "the game did not end";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
 
   // The sound: each stone click is 500, 1000 and 500 Hz; the 1000 Hz part lasts 13 units,
   // about 1071 samples. The move's three stones at least were captured.
@@ -228,6 +243,42 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
   }
   ASSERT_FALSE(samples.empty()) << "no sound captured";
   EXPECT_GE(CountToneBursts(samples, 1000.0, 1000), 3);
+}
+
+// With no sound device the game deals at its pace, silently, and says nothing about it: not a
+// line of its own, nor the sound library's (ALSA prints eight where it finds no card). The card
+// is taken away by an empty ALSA configuration, so the case holds on a machine that has one.
+TEST_F(GameWindowTest, WithoutASoundDeviceDealsAndSaysNothing) {
+  const fs::path empty_configuration = folder_ / "no-card.conf";
+  std::ofstream(empty_configuration).close();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+  };
+  const Case cases[] = {
+      {"ALSA asked for by name", {{"SDL_AUDIODRIVER", "alsa"}}},
+      // SDL tries the sound server first, then ALSA.
+      {"SDL's own choice, no sound server", {{"SDL_AUDIODRIVER", ""}}},
+  };
+  for (const Case& with : cases) {
+    SCOPED_TRACE(with.name);
+    environment_ = with.environment;
+    environment_.emplace_back("ALSA_CONFIG_PATH", empty_configuration.string());
+    environment_.emplace_back("PULSE_SERVER", "unix:" + (folder_ / "no-server").string());
+    StartGame();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 479) == 0; }))
+        << "the window never showed the picture";
+    // The deal's tones look for the sound device.
+    RunCommand("xdotool key --window " + window_ + " space");
+    ASSERT_TRUE(WaitFor([&] { return Dealt(TakeSnapshot()); })) << "no deal";
+    const std::optional<int> status = EscapeUntilEnded();
+    ASSERT_TRUE(status.has_value()) << "the game did not end";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(OutputFile("stderr.txt"), "");
+    EXPECT_EQ(OutputFile("stdout.txt"), "");
+  }
 }
 
 // Asked to end by a signal while it rests, as on logging out, the game ends by itself, like a

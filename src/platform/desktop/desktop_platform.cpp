@@ -66,6 +66,7 @@ DesktopPlatform::~DesktopPlatform() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_Quit();
+  alsa_errors_silenced_.reset();
   RestoreEndSignalHandlers();
 }
 

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
+#include "platform/desktop/alsa_quiet.h"
 #include "platform/platform.h"
 #include "platform/real_time_platform.h"
 
@@ -127,6 +129,8 @@ class DesktopPlatform final : public RealTimePlatform {
 
   SDL_AudioDeviceID audio_device_ = 0;
   bool audio_started_ = false;
+  // From the first look for a sound device until SDL has let go of it.
+  std::optional<AlsaErrorsSilenced> alsa_errors_silenced_;
   bool audio_failed_ = false;  // no sound device: the queue drains on the clock
   double audio_latency_seconds_ = 0;
 };

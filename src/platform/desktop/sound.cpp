@@ -8,6 +8,7 @@ void DesktopPlatform::OpenAudio() {
   // The sound system starts with the first tone: start-up does not wait for it.
   if (!audio_started_) {
     audio_started_ = true;
+    alsa_errors_silenced_.emplace();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       audio_failed_ = true;
       StartDrainingOnClock();

@@ -1,0 +1,34 @@
+#include "platform/desktop/alsa_quiet.h"
+
+#include <dlfcn.h>
+
+namespace tumbrix::platform {
+namespace {
+
+// The shape of ALSA's error handler, and of its setter, as its headers give them.
+using ErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                              const char* format, ...);
+using SetErrorHandler = int (*)(ErrorHandler handler);
+
+void IgnoreError(const char*, int, const char*, int, const char*, ...) {}
+
+SetErrorHandler SetterIn(void* library) {
+  return library ? reinterpret_cast<SetErrorHandler>(dlsym(library, "snd_lib_error_set_handler"))
+                 : nullptr;
+}
+
+}  // namespace
+
+// The library is the one SDL uses: already loaded where SDL links it, and the same instance
+// where SDL loads it later. Where there is none, there is nothing to keep quiet.
+AlsaErrorsSilenced::AlsaErrorsSilenced() : library_(dlopen("libasound.so.2", RTLD_LAZY)) {
+  if (SetErrorHandler set = SetterIn(library_)) set(&IgnoreError);
+}
+
+AlsaErrorsSilenced::~AlsaErrorsSilenced() {
+  if (!library_) return;
+  if (SetErrorHandler set = SetterIn(library_)) set(nullptr);  // ALSA's own handler again
+  dlclose(library_);
+}
+
+}  // namespace tumbrix::platform
