@@ -25,6 +25,7 @@
 #include "shell/background_picture.h"
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
+#include "x11_test_client.h"
 
 namespace tumbrix {
 namespace {
@@ -279,6 +280,40 @@ TEST_F(GameWindowTest, WithoutASoundDeviceDealsAndSaysNothing) {
     EXPECT_EQ(OutputFile("stderr.txt"), "");
     EXPECT_EQ(OutputFile("stdout.txt"), "");
   }
+}
+
+// A pointer already resting where the window comes up can press at once: the press lands where
+// the pointer is, though the pointer never moved over the window.
+TEST_F(GameWindowTest, APressWithoutMotionLandsUnderThePointer) {
+  testing::X11TestClient client;
+  ASSERT_TRUE(client.connected());
+  // The window comes up centred, at scale 1 on this display.
+  const int left = (client.display_width() - 640) / 2;
+  const int top = (client.display_height() - 480) / 2;
+  client.MovePointer(left + 490, top + 350);
+  StartGame();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(left_, left);
+  ASSERT_EQ(top_, top);
+  ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 479) == 0; }))
+      << "the window never showed the picture";
+  // The read-out switch, right-clicked where the pointer rests, draws the count field.
+  RunCommand("xdotool click 3");
+  EXPECT_TRUE(PixelBecomes(469, 29, 5));
+}
+
+// The close box ends the game as Esc does: status 0, no line of the game's.
+TEST_F(GameWindowTest, TheCloseBoxEndsTheGame) {
+  StartGame();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 479) == 0; }))
+      << "the window never showed the picture";
+  ASSERT_TRUE(testing::X11TestClient().AskWindowToClose(window_));
+  const std::optional<int> status = WaitForEnd();
+  ASSERT_TRUE(status.has_value()) << "the close box did not end the game";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(OutputFile("stderr.txt").find("tumbrix:"), std::string::npos);
 }
 
 // Asked to end by a signal while it rests, as on logging out, the game ends by itself, like a

@@ -1,5 +1,7 @@
 // The desktop backend's speaker: an SDL audio device, opened with the first tone and closed
 // when idle, fed from the shared tone queue on SDL's audio thread.
+#include <string>
+
 #include "platform/desktop/desktop_platform.h"
 
 namespace tumbrix::platform {
@@ -9,7 +11,8 @@ void DesktopPlatform::OpenAudio() {
   if (!audio_started_) {
     audio_started_ = true;
     alsa_errors_silenced_.emplace();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::string load_error;
+    if (!LoadSdl(load_error) || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       audio_failed_ = true;
       StartDrainingOnClock();
       return;
