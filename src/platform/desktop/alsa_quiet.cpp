@@ -1,8 +1,15 @@
 #include "platform/desktop/alsa_quiet.h"
 
+// ALSA is Linux's alone; elsewhere there is nothing to keep quiet.
+#if __has_include(<dlfcn.h>)
 #include <dlfcn.h>
+#define TUMBRIX_ALSA_POSSIBLE 1
+#endif
 
 namespace tumbrix::platform {
+
+#ifdef TUMBRIX_ALSA_POSSIBLE
+
 namespace {
 
 // The shape of ALSA's error handler, and of its setter, as its headers give them.
@@ -30,5 +37,12 @@ AlsaErrorsSilenced::~AlsaErrorsSilenced() {
   if (SetErrorHandler set = SetterIn(library_)) set(nullptr);  // ALSA's own handler again
   dlclose(library_);
 }
+
+#else
+
+AlsaErrorsSilenced::AlsaErrorsSilenced() = default;
+AlsaErrorsSilenced::~AlsaErrorsSilenced() = default;
+
+#endif
 
 }  // namespace tumbrix::platform
