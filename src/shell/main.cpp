@@ -4,11 +4,14 @@
 
 #include "platform/platform.h"
 #include "shell/program.h"
+#include "shell/stream_console.h"
 
 int main() {
   try {
     const auto platform = tumbrix::platform::CreateDesktopPlatform();
-    tumbrix::Program program(*platform, std::cout, std::cerr);
+    tumbrix::StreamConsole console(std::cout);
+    tumbrix::StreamConsole errors(std::cerr);
+    tumbrix::Program program(*platform, console, errors);
     return program.Run();
   } catch (const tumbrix::platform::PlatformFailure& failure) {
     // A display the game cannot use ends it like a missing picture: one line, status 1.

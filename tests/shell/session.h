@@ -15,6 +15,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "shell/program.h"
+#include "shell/stream_console.h"
 
 namespace tumbrix::testing {
 
@@ -127,7 +128,9 @@ struct Session {
   SessionPlatform platform;
   std::ostringstream console;
   std::ostringstream errors;
-  Program program{platform, console, errors};
+  StreamConsole console_sink{console};
+  StreamConsole errors_sink{errors};
+  Program program{platform, console_sink, errors_sink};
 };
 
 // A started session in a scratch folder holding the default picture.
