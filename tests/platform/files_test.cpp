@@ -1,13 +1,17 @@
 // The picture file's search, its open that never waits, and its block reads, in a scratch
 // directory.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +20,8 @@
 #include <tuple>
 
 #include "platform/platform.h"
+#include "support/child_process.h"
+#include "support/scratch_folder.h"
 
 namespace tumbrix::platform {
 namespace {
@@ -24,24 +30,12 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string name = "files_test_" + std::to_string(::getpid()) + "_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    directory_ = fs::temp_directory_path() / name;
-    fs::create_directories(directory_);
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
+  void SetUp() override { folder_.Enter(); }
   static void WriteFile(const std::string& name, std::size_t size) {
     std::ofstream out(name, std::ios::binary);
     for (std::size_t i = 0; i < size; ++i) out.put(static_cast<char>(i * 31 % 251));
   }
-  fs::path previous_, directory_;
+  testing::ScratchFolder folder_;
 };
 
 TEST_F(FilesTest, SearchMatchesRegularFilesWithoutRegardToCase) {
@@ -176,14 +170,38 @@ TEST_F(FilesTest, OpenAndReadErrorsReachTheCaller) {
   EXPECT_EQ(error, "cannot open: No such file or directory");
   EXPECT_EQ(failure, OpenFailure::NotFound);
 
-  if (::geteuid() != 0) {  // the superuser opens any file
-    WriteFile("locked", 10);
-    fs::permissions("locked", fs::perms::none);
-    error.clear();
-    EXPECT_FALSE(FileReader::Open("locked", failure, error));
-    EXPECT_EQ(failure, OpenFailure::CannotOpen) << "there, but not to be read";
-    EXPECT_EQ(error, "cannot open: Permission denied");
-  }
+  // There, but not to be read: opened by a child, which as the superuser (who opens any file)
+  // first drops its rights to those of nobody. It reports the failure kind and the error.
+  WriteFile("locked", 10);
+  fs::permissions("locked", fs::perms::none);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  testing::ChildProcess child([&] {
+    ::close(report[0]);
+    if (::geteuid() == 0) {
+      const passwd* nobody = ::getpwnam("nobody");
+      if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+          ::setuid(nobody->pw_uid) != 0)
+        return 2;
+    }
+    OpenFailure child_failure = OpenFailure::NotFound;
+    std::string child_error;
+    if (FileReader::Open("locked", child_failure, child_error)) return 3;
+    const std::string line = std::to_string(static_cast<int>(child_failure)) + " " + child_error;
+    return ::write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0
+                                                                                             : 4;
+  });
+  ::close(report[1]);
+  std::string reported;
+  std::array<char, 256> chunk{};
+  for (ssize_t got; (got = ::read(report[0], chunk.data(), chunk.size())) > 0;)
+    reported.append(chunk.data(), static_cast<std::size_t>(got));
+  ::close(report[0]);
+  const std::optional<int> status = child.WaitForEnd();
+  ASSERT_TRUE(status && WIFEXITED(*status)) << "the child did not end";
+  ASSERT_EQ(WEXITSTATUS(*status), 0) << "2: rights not dropped, 3: opened";
+  EXPECT_EQ(reported, std::to_string(static_cast<int>(OpenFailure::CannotOpen)) +
+                          " cannot open: Permission denied");
 
   // A regular file by its status whose first byte cannot be read.
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no unreadable file to open";

@@ -16,24 +16,17 @@
 #include "platform/platform.h"
 #include "shell/program.h"
 #include "shell/stream_console.h"
+#include "support/scratch_folder.h"
 
 namespace tumbrix::testing {
 
-// Makes a fresh folder the current one for the life of the object.
-class ScratchFolder {
+// A scratch folder that is the current one for the life of the object, where the program
+// looks for its picture.
+class ProgramFolder : public ScratchFolder {
  public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
+  ProgramFolder() { Enter(); }
   // Puts the default picture into the folder under `name`.
   void CopyDefaultPicture(const std::string& name = "TUMBRIX!.DAT") const;
-  void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
 };
 
 // The headless backend behind a layer that notes what the program asks of the pointer, the
@@ -141,7 +134,7 @@ class SessionTest : public ::testing::Test {
     session.StartUp();
   }
 
-  ScratchFolder folder;
+  ProgramFolder folder;
   Session session;
 };
 

@@ -206,14 +206,34 @@ describe('playing', () => {
     await waitForScreenWhere(page, (screen) => differingPixels(screen, picture, kCountField) === 0
                                  ? false : showsText(screen, 3, 61, '  '),
                              { what: 'the count field' });
+    // The page notes, at each canvas update, whether the two count cells are blank: the
+    // pace is read from those times, not from when a poll happened to look.
+    await page.evaluate(([x, y, width, height]) => {
+      const canvas = document.getElementById('screen');
+      const present = window.tumbrix.present;
+      window.tumbrix.countLog = [];
+      window.tumbrix.present = (pointer) => {
+        present(pointer);
+        const data = canvas.getContext('2d').getImageData(x, y, width, height).data;
+        const blank = data.every((value, i) => i % 4 === 3 || value === 0);
+        window.tumbrix.countLog.push([performance.now(), blank]);
+      };
+    }, [kCountField[0], kCountField[1], kCountField[2] - kCountField[0] + 1,
+        kCountField[3] - kCountField[1] + 1]);
     await pressAt(page, ...center(pitBox(10)), 'right');
     await waitForScreenWhere(page, (screen) => showsText(screen, 3, 61, '03'),
                              { what: 'the count 03' });
-    const shown = Date.now();
     await waitForScreenWhere(page, (screen) => showsText(screen, 3, 61, '  '),
                              { what: 'the count blanked', timeout: 5000 });
-    // Load can only make the blanking later, never sooner.
-    assert.ok(Date.now() - shown >= 900, `blanked after ${Date.now() - shown} ms`);
+    const log = await page.evaluate(() => window.tumbrix.countLog);
+    const shown = log.findIndex(([, blank]) => !blank);
+    assert.ok(shown >= 0, 'no update showed the count');
+    const blanked = log.findIndex(([, blank], i) => i > shown && blank);
+    assert.ok(blanked > shown, 'no update blanked the count');
+    // A second on the game's clock; the update showing the count may come a little after
+    // the clock was read, so the span is let go 100 ms short.
+    const span = log[blanked][0] - log[shown][0];
+    assert.ok(span >= 900, `blanked ${span.toFixed(1)} ms after it showed`);
   });
 
   test('an option box toggles its cross', async () => {

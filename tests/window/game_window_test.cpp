@@ -18,13 +18,16 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
 #include "shell/background_picture.h"
+#include "support/case_name.h"
+#include "support/child_process.h"
+#include "support/scratch_folder.h"
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
+#include "support/x11_window.h"
 #include "x11_test_client.h"
 
 namespace tumbrix {
@@ -49,8 +52,8 @@ class GameWindowTest : public ::testing::Test {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
     if ((std::getenv("TUMBRIX_EXPECT_FAILURE") != nullptr) != ExpectsFailure())
       GTEST_SKIP() << "for the other kind of display";
-    folder_ = fs::temp_directory_path() / ("tumbrix_window_" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
+    // The display outlives each test's game; the next one starts as on a fresh display.
+    ASSERT_TRUE(testing::LetFocusFollowThePointer());
     fs::copy_file(TUMBRIX_PICTURE_PATH, folder_ / "TUMBRIX!.DAT",
                   fs::copy_options::overwrite_existing);
     picture_.OpenGraphicsScreen();
@@ -59,42 +62,23 @@ class GameWindowTest : public ::testing::Test {
 
   virtual bool ExpectsFailure() const { return false; }
 
-  void TearDown() override {
-    if (game_ > 0) {
-      ::kill(game_, SIGKILL);
-      ::waitpid(game_, nullptr, 0);
-    }
-    if (!folder_.empty()) fs::remove_all(folder_);
-  }
-
   // Starts the game in the scratch folder, its output going to files there.
   void LaunchGame() {
-    game_ = ::fork();
-    ASSERT_GE(game_, 0);
-    if (game_ == 0) {
-      if (::chdir(folder_.c_str()) != 0) ::_exit(126);
-      ::setenv("SDL_AUDIODRIVER", "disk", 1);
-      ::setenv("SDL_DISKAUDIOFILE", (folder_ / "sound.raw").c_str(), 1);
-      for (const auto& [name, value] : environment_) ::setenv(name.c_str(), value.c_str(), 1);
-      if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
-        ::_exit(125);
-      ::execl(TUMBRIX_GAME_PATH, TUMBRIX_GAME_PATH, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    testing::Launch launch;
+    launch.arguments = {TUMBRIX_GAME_PATH};
+    launch.folder = folder_.path().string();
+    launch.environment = {{"SDL_AUDIODRIVER", "disk"},
+                          {"SDL_DISKAUDIOFILE", (folder_ / "sound.raw").string()}};
+    for (const auto& setting : environment_) launch.environment.push_back(setting);
+    launch.output_file = (folder_ / "stdout.txt").string();
+    launch.error_file = (folder_ / "stderr.txt").string();
+    game_.emplace(testing::Program(launch));
   }
 
   // The game's exit status, or nullopt when it has not ended within the timeout.
-  std::optional<int> WaitForEnd() {
-    int status = -1;
-    if (!WaitFor([&] { return ::waitpid(game_, &status, WNOHANG) == game_; })) return {};
-    game_ = -1;
-    return status;
-  }
+  std::optional<int> WaitForEnd() { return game_->WaitForEnd(); }
 
-  std::string OutputFile(const char* name) const {
-    std::ifstream file(folder_ / name);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  }
+  std::string OutputFile(const char* name) const { return folder_.ReadFile(name); }
 
   void StartGame() {
     LaunchGame();
@@ -132,31 +116,27 @@ class GameWindowTest : public ::testing::Test {
   // A stone shows in every pit, as after the space bar's deal.
   bool Dealt(const Snapshot& snapshot) const {
     for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
-      const auto [x1, y1, x2, y2] = PitInside(pit);
-      if (Changed(snapshot, x1, y1, x2, y2) == 0) return false;
+      const int column = pit % 7;
+      const int row = pit / 7;
+      if (Changed(snapshot, 70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160) ==
+          0)
+        return false;
     }
     return true;
-  }
-
-  static std::array<int, 4> PitInside(int pit) {
-    const int column = pit % 7;
-    const int row = pit / 7;
-    return {70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160};
   }
 
   // Presses Esc until the game takes it (a key read in a pass in which the computer moves is
   // lost); its exit status, or nullopt when it did not end.
   std::optional<int> EscapeUntilEnded() {
-    int status = -1;
-    const bool ended = WaitFor([&] {
-      if (::waitpid(game_, &status, WNOHANG) == game_) return true;
+    std::optional<int> status;
+    WaitFor([&] {
+      status = game_->EndStatus();
+      if (status) return true;
       // The window may be gone by now: the key's own failure does not matter.
       [[maybe_unused]] const int ignored =
           std::system(("xdotool key --window " + window_ + " Escape 2>/dev/null").c_str());
       return false;
     });
-    if (!ended) return {};
-    game_ = -1;
     return status;
   }
 
@@ -165,11 +145,11 @@ class GameWindowTest : public ::testing::Test {
                std::to_string(y) + " click " + std::to_string(button));
   }
 
-  fs::path folder_;
+  testing::ScratchFolder folder_;
   // Set for the game after the defaults (the disk audio driver and its file).
   std::vector<std::pair<std::string, std::string>> environment_;
   platform::Screen picture_;
-  pid_t game_ = -1;
+  std::optional<testing::ChildProcess> game_;
   std::string window_;
   int left_ = 0;
   int top_ = 0;
@@ -220,20 +200,42 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
 
   // The space bar deals: a stone shows in every pit, the stores stay empty.
   RunCommand("xdotool key --window " + window_ + " space");
-  ASSERT_TRUE(WaitFor([&] { return Dealt(TakeSnapshot()); })) << "no deal";
+  const auto pit_inside = [](int pit) {
+    const int column = pit % 7;
+    const int row = pit / 7;
+    return std::array<int, 4>{70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160};
+  };
+  const auto dealt = [&](const Snapshot& snapshot) {
+    for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
+      const auto [x1, y1, x2, y2] = pit_inside(pit);
+      if (Changed(snapshot, x1, y1, x2, y2) == 0) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(WaitFor([&] { return dealt(TakeSnapshot()); })) << "no deal";
 
   // Player #1 plays pit 9: it ends empty, exactly as the picture shows an empty pit.
   Click(215, 240, 1);
   ASSERT_TRUE(WaitFor([&] {
-    const auto [x1, y1, x2, y2] = PitInside(9);
+    const auto [x1, y1, x2, y2] = pit_inside(9);
     return Changed(TakeSnapshot(), x1, y1, x2, y2) == 0;
   })) << "pit 9 was not emptied";
 
-  // Esc ends the game with status 0 once the queued tones have played.
-  const std::optional<int> status = EscapeUntilEnded();
-  ASSERT_TRUE(status.has_value()) << "the game did not end";
-  ASSERT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  // Esc ends the game with status 0 once the queued tones have played. A key read in a pass in
+  // which the computer moves is lost, so Esc is pressed until it is taken.
+  int status = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    if (const std::optional<int> end = game_->EndStatus()) {
+      status = *end;
+      return true;
+    }
+    // The window may be gone by now: the key's own failure does not matter.
+    [[maybe_unused]] const int ignored =
+        std::system(("xdotool key --window " + window_ + " Escape 2>/dev/null").c_str());
+    return false;
+  })) << "the game did not end";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 
   // The sound: each stone click is 500, 1000 and 500 Hz; the 1000 Hz part lasts 13 units,
   // about 1071 samples. The move's three stones at least were captured.
@@ -302,35 +304,38 @@ TEST_F(GameWindowTest, APressWithoutMotionLandsUnderThePointer) {
   EXPECT_TRUE(PixelBecomes(469, 29, 5));
 }
 
-// The close box ends the game as Esc does: status 0, no line of the game's.
-TEST_F(GameWindowTest, TheCloseBoxEndsTheGame) {
+// Asked to end while it rests, the game ends by itself with status 0, like after Esc: by the
+// window manager's close request (the player closing the window) or by a signal, as on logging
+// out.
+struct EndRequest {
+  const char* name;
+  bool close_window;  // else SIGTERM
+};
+
+class GameEndRequestTest : public GameWindowTest,
+                           public ::testing::WithParamInterface<EndRequest> {};
+
+TEST_P(GameEndRequestTest, EndsTheGame) {
   StartGame();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 479) == 0; }))
       << "the window never showed the picture";
-  ASSERT_TRUE(testing::X11TestClient().AskWindowToClose(window_));
+  if (GetParam().close_window) {
+    ASSERT_TRUE(testing::SendCloseRequest(std::stoul(window_)));
+  } else {
+    ASSERT_TRUE(game_->Signal(SIGTERM));
+  }
   const std::optional<int> status = WaitForEnd();
-  ASSERT_TRUE(status.has_value()) << "the close box did not end the game";
+  ASSERT_TRUE(status.has_value()) << "the game did not end";
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   EXPECT_EQ(OutputFile("stderr.txt").find("tumbrix:"), std::string::npos);
 }
 
-// Asked to end by a signal while it rests, as on logging out, the game ends by itself, like a
-// closed window.
-TEST_F(GameWindowTest, EndsWhenAskedToTerminate) {
-  StartGame();
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 479) == 0; }))
-      << "the window never showed the picture";
-  ASSERT_EQ(::kill(game_, SIGTERM), 0);
-  int status = -1;
-  ASSERT_TRUE(WaitFor([&] { return ::waitpid(game_, &status, WNOHANG) == game_; }))
-      << "the game did not end";
-  game_ = -1;
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-}
+INSTANTIATE_TEST_SUITE_P(Requests, GameEndRequestTest,
+                         ::testing::Values(EndRequest{"CloseWindow", true},
+                                           EndRequest{"Terminate", false}),
+                         testing::CaseName());
 
 // A storm of input and then one Esc: the spaces the game has not read yet do not hold the Esc
 // back (each would deal a game of its own), and the game ends soon.
@@ -359,7 +364,7 @@ TEST_F(GameWindowTest, EndsWhenSignalledAtAnyMomentOfStartUp) {
       LaunchGame();
       ASSERT_FALSE(HasFatalFailure());
       ::usleep(static_cast<useconds_t>(delay_ms) * 1000);
-      ASSERT_EQ(::kill(game_, signal_number), 0);
+      ASSERT_TRUE(game_->Signal(signal_number));
       const std::optional<int> status = WaitForEnd();
       ASSERT_TRUE(status.has_value()) << "the game did not end";
       if (WIFSIGNALED(*status)) {

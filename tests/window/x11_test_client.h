@@ -1,9 +1,6 @@
-// The test's own X client, for what xdotool cannot do: ask a window to close as a window
-// manager does, and hold the display while the pointer waits for a window to come up under it
-// (a server with no client left resets itself, pointer and all).
+// The test's own X client: it puts the pointer where a window is still to come up, and tells
+// the display's size.
 #pragma once
-
-#include <string>
 
 struct _XDisplay;
 
@@ -21,9 +18,6 @@ class X11TestClient {
   int display_height() const;
   // Moves the pointer to a point of the screen.
   void MovePointer(int x, int y);
-  // The WM_DELETE_WINDOW message a window manager sends for the close box, to whichever client
-  // made the window. `window` as xdotool names it (decimal); false when it could not be sent.
-  bool AskWindowToClose(const std::string& window);
 
  private:
   _XDisplay* display_;
