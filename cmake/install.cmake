@@ -21,17 +21,20 @@ set(TUMBRIX_METAINFO_ID "org.example.tumbrix")
 
 install(TARGETS tumbrix RUNTIME DESTINATION "${TUMBRIX_GAME_DIR}")
 install(FILES "${CMAKE_BINARY_DIR}/TUMBRIX!.DAT" DESTINATION "${TUMBRIX_DATA_DIR}")
-install(PROGRAMS $<TARGET_FILE:picture_png> DESTINATION "${CMAKE_INSTALL_BINDIR}"
+# Beside the launcher: in the games layout a games package keeps its programs in games/.
+install(PROGRAMS $<TARGET_FILE:picture_png> DESTINATION "${TUMBRIX_LAUNCHER_DIR}"
         RENAME tumbrix-picture)
 # A renamed program is no target, so --strip (and cpack) would leave it as built.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\"
-                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tumbrix-picture\"
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TUMBRIX_LAUNCHER_DIR}/tumbrix-picture\"
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 
 # The launcher finds the game and the picture relative to itself, so the installed tree can move.
+# It takes nothing from PATH: readlink is named by the path found here.
+find_program(READLINK readlink REQUIRED)
 file(RELATIVE_PATH RELATIVE_DATA_DIR "/prefix/${TUMBRIX_LAUNCHER_DIR}" "/prefix/${TUMBRIX_DATA_DIR}")
 file(RELATIVE_PATH RELATIVE_GAME "/prefix/${TUMBRIX_LAUNCHER_DIR}"
      "/prefix/${TUMBRIX_GAME_DIR}/tumbrix")

@@ -1,5 +1,6 @@
 # cpack -G DEB: tumbrix_VERSION_ARCH.deb from the install rules, in the layout Debian uses for
-# games (configure with -DTUMBRIX_GAMES_LAYOUT=ON), its Depends taken from the shared libraries.
+# games (configure with -DTUMBRIX_GAMES_LAYOUT=ON), its Depends taken from the shared libraries
+# (and SDL2, where the game loads it at run time).
 set(CPACK_PACKAGE_NAME "tumbrix")
 set(CPACK_PACKAGE_VENDOR "The Tumbrix developers")
 set(CPACK_PACKAGE_CONTACT "The Tumbrix developers <tumbrix@example.org>")
@@ -20,6 +21,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, SDL2 is no shared library of the game's: the dependency is named here.
+get_property(sdl_at_run_time GLOBAL PROPERTY TUMBRIX_SDL_AT_RUN_TIME)
+if(sdl_at_run_time)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.5)")
+endif()
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tumbrix.example.org/")
 # Only the folders the package itself makes belong to it, with the modes Debian expects.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -90,7 +90,10 @@ int Main(int argc, char** argv) {
     return 1;
   }
   std::optional<StartFigures> framebuffer_floor;
-  if (wanted("start")) framebuffer_floor = MeasureStartUp(bench);
+  if (wanted("start")) {
+    framebuffer_floor = MeasureStartUp(bench);
+    MeasureStartToMappedWindow(bench);
+  }
   std::fprintf(stderr, "responsiveness, CPU, memory...\n");
   if (wanted("live")) MeasureLiveGame(bench, framebuffer_floor);
   if (wanted("scale")) MeasureLargerScales(bench);

@@ -49,6 +49,11 @@ struct StartFigures {
 // the floor of the game's memory later on.
 StartFigures MeasureStartUp(Bench& bench);
 
+// Start-up by MapNotify, from fork to the server's mapping of the first window: the game, the
+// least an Xlib program does and an Xlib program that loads SDL2 after its window is mapped,
+// against xmancala in the same run; then where an SDL2 program's start-up goes, step by step.
+void MeasureStartToMappedWindow(Bench& bench);
+
 // A live game: an answer to a click, a deal, then rest. Its memory row needs the floor from
 // the start-up part, and is left out without it.
 void MeasureLiveGame(Bench& bench, const std::optional<StartFigures>& framebuffer_floor);

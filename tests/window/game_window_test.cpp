@@ -28,6 +28,7 @@
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
 #include "support/x11_window.h"
+#include "x11_test_client.h"
 
 namespace tumbrix {
 namespace {
@@ -68,6 +69,7 @@ class GameWindowTest : public ::testing::Test {
     launch.folder = folder_.path().string();
     launch.environment = {{"SDL_AUDIODRIVER", "disk"},
                           {"SDL_DISKAUDIOFILE", (folder_ / "sound.raw").string()}};
+    for (const auto& setting : environment_) launch.environment.push_back(setting);
     launch.output_file = (folder_ / "stdout.txt").string();
     launch.error_file = (folder_ / "stderr.txt").string();
     game_.emplace(testing::Program(launch));
@@ -111,12 +113,41 @@ class GameWindowTest : public ::testing::Test {
     return WaitFor([&] { return Shown(TakeSnapshot(), x, y) == Expected(colour); });
   }
 
+  // A stone shows in every pit, as after the space bar's deal.
+  bool Dealt(const Snapshot& snapshot) const {
+    for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
+      const int column = pit % 7;
+      const int row = pit / 7;
+      if (Changed(snapshot, 70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160) ==
+          0)
+        return false;
+    }
+    return true;
+  }
+
+  // Presses Esc until the game takes it (a key read in a pass in which the computer moves is
+  // lost); its exit status, or nullopt when it did not end.
+  std::optional<int> EscapeUntilEnded() {
+    std::optional<int> status;
+    WaitFor([&] {
+      status = game_->EndStatus();
+      if (status) return true;
+      // The window may be gone by now: the key's own failure does not matter.
+      [[maybe_unused]] const int ignored =
+          std::system(("xdotool key --window " + window_ + " Escape 2>/dev/null").c_str());
+      return false;
+    });
+    return status;
+  }
+
   void Click(int x, int y, int button) {
     RunCommand("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " +
                std::to_string(y) + " click " + std::to_string(button));
   }
 
   testing::ScratchFolder folder_;
+  // Set for the game after the defaults (the disk audio driver and its file).
+  std::vector<std::pair<std::string, std::string>> environment_;
   platform::Screen picture_;
   std::optional<testing::ChildProcess> game_;
   std::string window_;
@@ -215,6 +246,62 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
   }
   ASSERT_FALSE(samples.empty()) << "no sound captured";
   EXPECT_GE(CountToneBursts(samples, 1000.0, 1000), 3);
+}
+
+// With no sound device the game deals at its pace, silently, and says nothing about it: not a
+// line of its own, nor the sound library's (ALSA prints eight where it finds no card). The card
+// is taken away by an empty ALSA configuration, so the case holds on a machine that has one.
+TEST_F(GameWindowTest, WithoutASoundDeviceDealsAndSaysNothing) {
+  const fs::path empty_configuration = folder_ / "no-card.conf";
+  std::ofstream(empty_configuration).close();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+  };
+  const Case cases[] = {
+      {"ALSA asked for by name", {{"SDL_AUDIODRIVER", "alsa"}}},
+      // SDL tries the sound server first, then ALSA.
+      {"SDL's own choice, no sound server", {{"SDL_AUDIODRIVER", ""}}},
+  };
+  for (const Case& with : cases) {
+    SCOPED_TRACE(with.name);
+    environment_ = with.environment;
+    environment_.emplace_back("ALSA_CONFIG_PATH", empty_configuration.string());
+    environment_.emplace_back("PULSE_SERVER", "unix:" + (folder_ / "no-server").string());
+    StartGame();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 479) == 0; }))
+        << "the window never showed the picture";
+    // The deal's tones look for the sound device.
+    RunCommand("xdotool key --window " + window_ + " space");
+    ASSERT_TRUE(WaitFor([&] { return Dealt(TakeSnapshot()); })) << "no deal";
+    const std::optional<int> status = EscapeUntilEnded();
+    ASSERT_TRUE(status.has_value()) << "the game did not end";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(OutputFile("stderr.txt"), "");
+    EXPECT_EQ(OutputFile("stdout.txt"), "");
+  }
+}
+
+// A pointer already resting where the window comes up can press at once: the press lands where
+// the pointer is, though the pointer never moved over the window.
+TEST_F(GameWindowTest, APressWithoutMotionLandsUnderThePointer) {
+  testing::X11TestClient client;
+  ASSERT_TRUE(client.connected());
+  // The window comes up centred, at scale 1 on this display.
+  const int left = (client.display_width() - 640) / 2;
+  const int top = (client.display_height() - 480) / 2;
+  client.MovePointer(left + 490, top + 350);
+  StartGame();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(left_, left);
+  ASSERT_EQ(top_, top);
+  ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 479) == 0; }))
+      << "the window never showed the picture";
+  // The read-out switch, right-clicked where the pointer rests, draws the count field.
+  RunCommand("xdotool click 3");
+  EXPECT_TRUE(PixelBecomes(469, 29, 5));
 }
 
 // Asked to end while it rests, the game ends by itself with status 0, like after Esc: by the

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <time.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -22,10 +24,34 @@ constexpr double kPumpIntervalSeconds = 0.002;
 // signal to end is seen soon.
 constexpr int kEventLookMilliseconds = 100;
 
+// SDL would choose X11: a player who names that driver, or an X display and no Wayland one.
+bool X11Expected() {
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  if (requested && *requested) return strcasecmp(requested, "x11") == 0;
+  return std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("DISPLAY") != nullptr;
+}
+
 }  // namespace
 
 DesktopPlatform::DesktopPlatform() : RealTimePlatform(kDesktopSampleRateHz, kRunLeadSamples) {
   InstallEndSignalHandlers();
+  // The window can be up before SDL2 is loaded only on X11, and only on the window
+  // framebuffer's path: a renderer needs a window of SDL's own making.
+  if (X11Expected() && !PlayerChoseRenderer()) {
+    DisplayCall call;
+    first_window_ = X11FirstWindow::Open();
+  }
+  if (first_window_) {
+    video_ = true;
+    x11_driver_ = true;
+  } else {
+    StartSdlVideo();
+  }
+}
+
+void DesktopPlatform::StartSdlVideo() {
+  std::string load_error;
+  if (!LoadSdl(load_error)) throw PlatformFailure("cannot load SDL2: " + load_error);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The window's own framebuffer, not a texture behind it, unless the player says otherwise.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -40,11 +66,12 @@ DesktopPlatform::DesktopPlatform() : RealTimePlatform(kDesktopSampleRateHz, kRun
   if (SDL_getenv("WAYLAND_DISPLAY") == nullptr &&
       (requested_driver == nullptr || SDL_strcasecmp(requested_driver, "x11") == 0))
     setenv("XCOMPOSEFILE", "/dev/null", 0);
+  bool started = false;
   {
     DisplayCall call;
-    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }
-  if (video_) {
+  if (started) {
     // With no display SDL falls back on a window nobody can see: that is no display at all,
     // unless someone asked for such a driver by name.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -53,19 +80,25 @@ DesktopPlatform::DesktopPlatform() : RealTimePlatform(kDesktopSampleRateHz, kRun
         driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (invisible && !(requested && SDL_strcasecmp(requested, driver) == 0)) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      video_ = false;
+      started = false;
     }
-    x11_driver_ = video_ && driver && SDL_strcmp(driver, "x11") == 0;
+    x11_driver_ = started && driver && SDL_strcmp(driver, "x11") == 0;
   }
-  if (video_) SDL_StartTextInput();
+  sdl_video_ = started;
+  video_ = started;
+  if (started) SDL_StartTextInput();
 }
 
 DesktopPlatform::~DesktopPlatform() {
-  if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
-  SDL_Quit();
+  if (SdlLoaded()) {
+    if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+  alsa_errors_silenced_.reset();
+  first_window_.reset();  // SDL leaves a window it did not make to its maker
   RestoreEndSignalHandlers();
 }
 
@@ -76,12 +109,14 @@ double DesktopPlatform::NowSeconds() const {
 
 void DesktopPlatform::TakeEvents() {
   if (EndSignalReceived()) input_.keys.Close();
-  if (!video_) return;
+  if (!video_ || !sdl_video_) return;
   const double now = NowSeconds();
   if (now - last_pump_seconds_ >= kPumpIntervalSeconds) {
     SDL_PumpEvents();
     last_pump_seconds_ = now;
   }
+  // The close box's message goes to the window's maker.
+  if (first_window_ && first_window_->CloseRequested()) input_.keys.Close();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     HandleEvent(event);
@@ -114,6 +149,11 @@ void DesktopPlatform::WaitUntil(double deadline_seconds, bool until_input) {
       SDL_Delay(static_cast<Uint32>(std::min(wait_ms, kEventLookMilliseconds)));
       continue;
     }
+    if (!sdl_video_) {
+      // The first window is not shown yet: there are no events to wait for.
+      poll(nullptr, 0, std::min(wait_ms, kEventLookMilliseconds));
+      continue;
+    }
     if (x11_connection_ >= 0) {
       // Xlib may hold events it has already read: those go to SDL before any sleep.
       if (X11EventsPending(window_) || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
@@ -121,9 +161,10 @@ void DesktopPlatform::WaitUntil(double deadline_seconds, bool until_input) {
         last_pump_seconds_ = NowSeconds();
         continue;
       }
-      // A signal cuts the sleep short.
-      pollfd connection{x11_connection_, POLLIN, 0};
-      poll(&connection, 1, wait_ms);
+      // A signal cuts the sleep short, and so does the close box's message to the first window.
+      pollfd connections[2] = {{x11_connection_, POLLIN, 0},
+                               {first_window_ ? first_window_->connection() : -1, POLLIN, 0}};
+      poll(connections, 2, wait_ms);
       SDL_PumpEvents();
       last_pump_seconds_ = NowSeconds();
       continue;

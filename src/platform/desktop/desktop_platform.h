@@ -3,13 +3,17 @@
 // input.cpp the events and key mapping; sound.cpp the audio device; signals.cpp the signals.
 #pragma once
 
-#include <SDL.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
+
+#include "platform/desktop/alsa_quiet.h"
+#include "platform/desktop/sdl_library.h"
+#include "platform/desktop/x11_first_window.h"
 
 #include "platform/platform.h"
 #include "platform/real_time_platform.h"
@@ -22,6 +26,10 @@ inline constexpr int kAudioBufferSamples = 480;
 // Two device buffers of silence before a run of tones: a tone keeps its place in the run even
 // when the device asks for the next buffer a little before the program has queued the tone.
 inline constexpr int kRunLeadSamples = 2 * kAudioBufferSamples;
+
+// A player who names a renderer through SDL's own variables gets it; everyone else gets the
+// window framebuffer, which needs no GPU context for a 16-colour picture.
+bool PlayerChoseRenderer();
 
 class DesktopPlatform final : public RealTimePlatform {
  public:
@@ -66,6 +74,13 @@ class DesktopPlatform final : public RealTimePlatform {
 
   // video.cpp
   void OpenWindow();
+  // SDL's video, started where the constructor leaves it for later.
+  void StartSdlVideo();
+  // The window's way of drawing, once SDL has a window: its framebuffer, else a renderer.
+  void ChooseDrawPath();
+  // The window Xlib made and mapped, taken over by SDL.
+  void TakeOverFirstWindow();
+  bool WindowMade() const { return window_ || (first_window_ && first_window_->window() != 0); }
   // Shows what was drawn, as much of it as fits before `deadline_seconds`: frames are skipped,
   // never ticks; what is left shows in a later present.
   void Present(double deadline_seconds);
@@ -83,6 +98,12 @@ class DesktopPlatform final : public RealTimePlatform {
   void OpenAudio();
 
   bool video_ = false;
+  // On X11 the window is made and shown by Xlib before SDL2 is even loaded; SDL takes it over
+  // right after it is shown. Until then SDL is not called.
+  std::unique_ptr<X11FirstWindow> first_window_;
+  bool sdl_video_ = false;
+  // The first window's background still holds the first picture.
+  bool first_background_set_ = false;
   // SDL's video driver is X11: the Xlib extras may be used.
   bool x11_driver_ = false;
   SDL_Window* window_ = nullptr;
@@ -127,6 +148,8 @@ class DesktopPlatform final : public RealTimePlatform {
 
   SDL_AudioDeviceID audio_device_ = 0;
   bool audio_started_ = false;
+  // From the first look for a sound device until SDL has let go of it.
+  std::optional<AlsaErrorsSilenced> alsa_errors_silenced_;
   bool audio_failed_ = false;  // no sound device: the queue drains on the clock
   double audio_latency_seconds_ = 0;
 };

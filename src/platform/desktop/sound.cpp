@@ -1,5 +1,7 @@
 // The desktop backend's speaker: an SDL audio device, opened with the first tone and closed
 // when idle, fed from the shared tone queue on SDL's audio thread.
+#include <string>
+
 #include "platform/desktop/desktop_platform.h"
 
 namespace tumbrix::platform {
@@ -8,7 +10,9 @@ void DesktopPlatform::OpenAudio() {
   // The sound system starts with the first tone: start-up does not wait for it.
   if (!audio_started_) {
     audio_started_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    alsa_errors_silenced_.emplace();
+    std::string load_error;
+    if (!LoadSdl(load_error) || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       audio_failed_ = true;
       StartDrainingOnClock();
       return;

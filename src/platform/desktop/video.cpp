@@ -1,9 +1,13 @@
 // The desktop backend's window: made hidden, shown with the first picture, the picture scaled
 // by a whole factor into the window's framebuffer (or through a renderer where the video driver
 // has none), and presents that never hold the game's clock back.
+#include <strings.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/signals.h"
@@ -20,17 +24,6 @@ constexpr double kCostSamplePixels = 65536;
 std::string SdlReason(const char* fallback) {
   const char* reason = SDL_GetError();
   return reason && *reason ? reason : fallback;
-}
-
-// A player who names a renderer through SDL's own variables gets it; everyone else gets the
-// window framebuffer, which needs no GPU context for a 16-colour picture.
-bool PlayerChoseRenderer() {
-  const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
-  if (driver && *driver) return true;
-  const char* acceleration = SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION");
-  return acceleration && *acceleration && SDL_strcmp(acceleration, "0") != 0 &&
-         SDL_strcasecmp(acceleration, "false") != 0 &&
-         SDL_strcasecmp(acceleration, "software") != 0;
 }
 
 // Writes `count` source pixels, each `scale` times, as pixel values of `Pixel`'s size.
@@ -58,17 +51,37 @@ void WriteScaledRow24(std::uint8_t* out, const std::uint8_t* source, int count, 
 
 }  // namespace
 
+// Read without SDL, which may not be loaded yet.
+bool PlayerChoseRenderer() {
+  const char* driver = std::getenv("SDL_RENDER_DRIVER");
+  if (driver && *driver) return true;
+  const char* acceleration = std::getenv("SDL_FRAMEBUFFER_ACCELERATION");
+  return acceleration && *acceleration && std::strcmp(acceleration, "0") != 0 &&
+         strcasecmp(acceleration, "false") != 0 && strcasecmp(acceleration, "software") != 0;
+}
+
 bool DesktopPlatform::PreparePointer() {
   // The window is made here, hidden: a display that cannot show it fails at start-up.
-  if (video_ && !window_) OpenWindow();
+  if (video_ && !WindowMade()) OpenWindow();
   return video_;
 }
 
 void DesktopPlatform::ApplyPointerVisibility(bool visible) {
-  if (video_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  if (video_ && sdl_video_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void DesktopPlatform::OpenWindow() {
+  if (first_window_) {
+    int width = kScreenWidth;
+    int height = kScreenHeight;
+    DisplayCall call;
+    first_window_->UsableSize(width, height);
+    window_scale_ = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
+    // Hidden until the first picture is ready to show in it.
+    first_window_->Create(kScreenWidth * window_scale_, kScreenHeight * window_scale_, "Tumbrix");
+    path_ = DrawPath::kWindowFramebuffer;
+    return;
+  }
   SDL_Rect bounds{0, 0, kScreenWidth, kScreenHeight};
   if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) SDL_GetDisplayBounds(0, &bounds);
   int scale = std::max(1, std::min(bounds.w / kScreenWidth, bounds.h / kScreenHeight));
@@ -81,6 +94,26 @@ void DesktopPlatform::OpenWindow() {
                              kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_HIDDEN);
   if (!window_) throw PlatformFailure("cannot open the game's window: " + SdlReason("no reason"));
   window_scale_ = scale;
+  ChooseDrawPath();
+}
+
+void DesktopPlatform::TakeOverFirstWindow() {
+  StartSdlVideo();
+  if (!sdl_video_) throw PlatformFailure("cannot start SDL's video: " + SdlReason("no reason"));
+  {
+    DisplayCall call;
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(first_window_->window()));
+  }
+  if (!window_) throw PlatformFailure("cannot open the game's window: " + SdlReason("no reason"));
+  ListenToTakenOverWindow(window_);
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+    present_interval_seconds_ = 1.0 / mode.refresh_rate;
+  path_ = DrawPath::kNone;
+  ChooseDrawPath();
+}
+
+void DesktopPlatform::ChooseDrawPath() {
   std::string framebuffer_failure;
   if (!PlayerChoseRenderer()) {
     SDL_ClearError();
@@ -202,6 +235,31 @@ void DesktopPlatform::PresentThroughRenderer(const ScreenArea& area) {
 
 void DesktopPlatform::ShowWindowFirstTime(double now) {
   const ScreenArea whole{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+  if (first_window_ && !window_) {
+    // Xlib shows the window with the picture as its background, and only then is SDL loaded
+    // and started, to take it over and draw in it from here on.
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+    const std::span<const std::uint8_t> pixels = screen_.pixels();
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = kPalette[pixels[i]];
+    {
+      DisplayCall call;
+      first_window_->Show(frame, kScreenWidth, kScreenHeight, window_scale_);
+    }
+    first_background_set_ = true;
+    TakeOverFirstWindow();
+    shown_ = true;
+    show_deadline_seconds_ = now + kWindowShowLimitSeconds;
+    if (path_ == DrawPath::kWindowFramebuffer) {
+      FitViewToSurface();
+      if (whole_picture_due_) DrawIntoSurface(whole);
+      SDL_UpdateWindowSurface(window_);
+      bars_due_ = false;
+    } else {
+      PresentThroughRenderer(whole);
+    }
+    CheckWindowAppeared();
+    return;
+  }
   bool background_set = false;
   if (path_ == DrawPath::kWindowFramebuffer) {
     DrawIntoSurface(whole);
@@ -247,14 +305,14 @@ void DesktopPlatform::Present(double deadline_seconds) {
   // Nothing shows while display refresh is off: the picture appears at once and complete.
   if (!video_ || !screen_.display_refresh_on()) return;
   if (!shown_ && screen_.generation() == 0) return;  // no blank window before a picture
-  if (!window_) OpenWindow();
+  if (!WindowMade()) OpenWindow();
   unshown_area_.Include(screen_.changed_area());
   screen_.ForgetChangedArea();
   unshown_area_.bottom = std::min(unshown_area_.bottom, kScreenHeight - 1);  // rows never seen
   if (unshown_area_.empty() && !whole_picture_due_) return;
   const double now = NowSeconds();
   if (!shown_) {
-    if (path_ == DrawPath::kWindowFramebuffer) FitViewToSurface();
+    if (path_ == DrawPath::kWindowFramebuffer && window_) FitViewToSurface();
     ShowWindowFirstTime(now);
     unshown_area_ = {};
     whole_picture_due_ = false;
@@ -315,7 +373,15 @@ void DesktopPlatform::Present(double deadline_seconds) {
 }
 
 void DesktopPlatform::CheckWindowAppeared() {
-  if (!shown_ || window_appeared_ || NowSeconds() < show_deadline_seconds_) return;
+  if (!shown_) return;
+  if (!window_appeared_ && first_window_) window_appeared_ = first_window_->Viewable();
+  if (window_appeared_) {
+    // Only now: a window manager that maps the window later shows the background first.
+    if (first_background_set_) first_window_->ClearBackground();
+    first_background_set_ = false;
+    return;
+  }
+  if (NowSeconds() < show_deadline_seconds_) return;
   throw PlatformFailure(kWindowNotShown);
 }
 

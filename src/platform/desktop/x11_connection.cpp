@@ -4,6 +4,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
+// After SDL's window-manager header, whose declaration its table would otherwise rename.
+#include "platform/desktop/sdl_library.h"
+
 #include <vector>
 
 namespace tumbrix::platform {
@@ -82,6 +85,40 @@ bool SetX11Background(SDL_Window* window, std::span<const std::uint32_t> frame, 
   XFreePixmap(display, pixmap);  // the window keeps it as long as it needs it
   XFlush(display);
   return true;
+}
+
+void ListenToTakenOverWindow(SDL_Window* window) {
+  Display* display = DisplayOf(window);
+  const Window x_window = XWindowOf(window);
+  if (!display || !x_window) return;
+  XSelectInput(display, x_window,
+               FocusChangeMask | EnterWindowMask | LeaveWindowMask | ExposureMask |
+                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                   KeyReleaseMask | PropertyChangeMask | StructureNotifyMask | KeymapStateMask);
+  // The pointer may have come into the window before SDL listened: SDL places a press where the
+  // last motion left the pointer, so it is told where the pointer is now, first in its queue.
+  Window root = 0;
+  Window child = 0;
+  int root_x = 0;
+  int root_y = 0;
+  int x = 0;
+  int y = 0;
+  unsigned int buttons = 0;
+  if (XQueryPointer(display, x_window, &root, &child, &root_x, &root_y, &x, &y, &buttons)) {
+    XEvent motion{};
+    motion.xmotion.type = MotionNotify;
+    motion.xmotion.display = display;
+    motion.xmotion.window = x_window;
+    motion.xmotion.root = root;
+    motion.xmotion.x = x;
+    motion.xmotion.y = y;
+    motion.xmotion.x_root = root_x;
+    motion.xmotion.y_root = root_y;
+    motion.xmotion.state = buttons;
+    motion.xmotion.same_screen = True;
+    XPutBackEvent(display, &motion);
+  }
+  XFlush(display);
 }
 
 void ClearX11Background(SDL_Window* window) {
