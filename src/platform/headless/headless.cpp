@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/png_file.h"
 #include "platform/speaker.h"
 
 namespace tumbrix::platform {
@@ -181,12 +180,6 @@ std::vector<float> HeadlessPlatform::RenderSound() const {
     return run[next++];
   });
   return samples;
-}
-
-bool HeadlessPlatform::SaveScreenPng(const std::string& path, std::string& error) const {
-  return WriteIndexedPng(
-      path, kScreenWidth, kScreenHeight,
-      screen_.pixels().first(static_cast<std::size_t>(kScreenWidth) * kScreenHeight), error);
 }
 
 }  // namespace tumbrix::platform

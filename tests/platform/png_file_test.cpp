@@ -1,10 +1,11 @@
-// The PNG codec and the random generator.
+// The PNG codec, and the headless screen saved through it.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstring>
 #include <filesystem>
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/png_file.h"
 
@@ -62,24 +63,25 @@ TEST(PngFileTest, TrueColourPixelsMapToThePaletteOrFailByName) {
   EXPECT_NE(error.find("missing.png"), std::string::npos);
 }
 
-TEST(RandomGeneratorTest, UniformInTheUnitIntervalAndReproducibleFromItsSeed) {
-  RandomGenerator a(43200.25), b(43200.25), c(43200.5);
-  int buckets[10] = {};
-  bool differs = false;
-  constexpr int kDraws = 100000;
-  for (int i = 0; i < kDraws; ++i) {
-    double value = a.NextUniform();
-    ASSERT_GE(value, 0.0);
-    ASSERT_LT(value, 1.0);
-    ASSERT_EQ(value, b.NextUniform());
-    differs |= value != c.NextUniform();
-    ++buckets[static_cast<int>(value * 10)];
-  }
-  EXPECT_TRUE(differs);
-  for (int count : buckets) EXPECT_NEAR(count, kDraws / 10, kDraws / 100);
-  a.Seed(43200.25);
-  RandomGenerator fresh(43200.25);
-  EXPECT_EQ(a.NextUniform(), fresh.NextUniform());
+TEST(HeadlessScreenTest, TheScreenSavesAsAPngOfTheVisibleRows) {
+  HeadlessPlatform platform;
+  platform.screen().OpenGraphicsScreen();
+  platform.screen().FillBox(0, 0, 639, 479, 9);
+  platform.screen().DrawCircle(320, 240, 100, 14);
+  platform.screen().SetTextPosition(30, 1);
+  platform.screen().PrintText("Hello");
+  std::string path =
+      (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_screen.png"))
+          .string();
+  std::string error;
+  ASSERT_TRUE(platform.SaveScreenPng(path, error)) << error;
+  auto image = ReadIndexedPng(path, error);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(image) << error;
+  ASSERT_EQ(image->width, 640);
+  ASSERT_EQ(image->height, 480);
+  EXPECT_TRUE(
+      std::equal(image->pixels.begin(), image->pixels.end(), platform.screen().pixels().begin()));
 }
 
 }  // namespace
