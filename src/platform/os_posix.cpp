@@ -1,4 +1,4 @@
-// Local time and the environment on POSIX systems.
+// Local time, the environment and the fatal message on POSIX systems.
 #include <stdlib.h>
 #include <time.h>
 
@@ -18,3 +18,10 @@ double LocalTimeOfDaySeconds() {
 void SetEnvironmentDefault(const char* name, const char* value) { setenv(name, value, 0); }
 
 }  // namespace tumbrix::platform::os
+
+namespace tumbrix::platform {
+
+// The console is where a POSIX system's player sees a program's messages.
+void ShowFatalMessage(std::string_view) {}
+
+}  // namespace tumbrix::platform

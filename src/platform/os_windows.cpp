@@ -1,8 +1,9 @@
-// Local time and the environment on Windows.
+// Local time, the environment and the fatal message on Windows.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "platform/os.h"
 
@@ -29,3 +30,13 @@ void SetEnvironmentDefault(const char* name, const char* value) {
 }
 
 }  // namespace tumbrix::platform::os
+
+namespace tumbrix::platform {
+
+void ShowFatalMessage(std::string_view lines) {
+  std::string text(lines);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  MessageBoxA(nullptr, text.c_str(), "Tumbrix", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+}  // namespace tumbrix::platform

@@ -1,6 +1,7 @@
 // The game: no arguments, no configuration; the picture file is looked up in the current
 // directory.
 #include <iostream>
+#include <sstream>
 
 #include "platform/platform.h"
 #include "shell/program.h"
@@ -8,8 +9,14 @@
 int main() {
   try {
     const auto platform = tumbrix::platform::CreateDesktopPlatform();
-    tumbrix::Program program(*platform, std::cout, std::cerr);
-    return program.Run();
+    // Kept as well as printed: where the console is not seen, the fatal start-up lines also
+    // come in a message box.
+    std::ostringstream console;
+    tumbrix::Program program(*platform, console, std::cerr);
+    const int status = program.Run();
+    std::cout << console.str() << std::flush;
+    if (!console.str().empty()) tumbrix::platform::ShowFatalMessage(console.str());
+    return status;
   } catch (const tumbrix::platform::PlatformFailure& failure) {
     // A display the game cannot use ends it like a missing picture: one line, status 1.
     std::cerr << "tumbrix: " << failure.what() << std::endl;
