@@ -36,8 +36,8 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY "Tumbrix")
 set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_BINARY_DIR}/package/LICENSE.txt")
 set(CPACK_GENERATOR "ZIP;NSIS64")
 set(CPACK_STRIP_FILES ON)
-# The ZIP unpacks into one folder of its own name.
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The ZIP unpacks into one folder of its own name; the installer has a folder chosen for it.
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/windows_cpack_options.cmake")
 # The installer: the program at the top of its folder, one Start menu entry, started in that
 # folder (where its picture is), and an uninstaller that takes back all of it.
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
@@ -46,4 +46,10 @@ set(CPACK_NSIS_DISPLAY_NAME "Tumbrix")
 set(CPACK_NSIS_PACKAGE_NAME "Tumbrix")
 set(CPACK_NSIS_INSTALLED_ICON_NAME "tumbrix.exe")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The uninstaller takes back the vendor's registry key too, once nothing else is under it. (This
+# hook of CPack's runs after the package's own key is gone.)
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "DeleteRegKey /ifempty SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}'")
+# A 64-bit installer for a 64-bit game: NSIS's amd64 stub, which also runs where Wine has no
+# 32-bit half.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 include(CPack)

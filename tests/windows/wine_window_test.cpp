@@ -167,11 +167,18 @@ enum class Step {
   kMessageBoxAccepted,
 };
 
+// Where the program is started from.
+enum class From {
+  kZip,                // a folder with what the ZIP holds, or only the program
+  kInstallerShortcut,  // the Start menu entry the installer made (TUMBRIX_WINDOWS_SHORTCUT)
+};
+
 struct WineCase {
   const char* name;
+  From from;
   bool with_picture;
   std::vector<Step> steps;
-  int status;
+  int status;           // for a start from the shortcut, that of `start /wait`
   const char* console;  // what the program prints on standard output
 };
 
@@ -223,8 +230,15 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
   }
 
   void Start() {
+    std::vector<std::string> command{"wine", "tumbrix.exe"};
+    if (GetParam().from == From::kInstallerShortcut) {
+      const char* shortcut = std::getenv("TUMBRIX_WINDOWS_SHORTCUT");
+      if (shortcut == nullptr) GTEST_SKIP() << "no installed game";
+      // Started as the Start menu starts it: in the folder the shortcut names.
+      command = {"wine", "start", "/wait", shortcut};
+    }
     // No sound device: the game plays silently at the same pace.
-    game_.emplace(folder_, std::vector<std::string>{"wine", "tumbrix.exe"},
+    game_.emplace(folder_, command,
                   std::vector<std::pair<std::string, std::string>>{
                       {"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
     ASSERT_TRUE(game_->started());
@@ -328,8 +342,8 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
         ASSERT_TRUE(WaitFor([&] {
           for (const WindowPlace& window : WindowsNamed("Tumbrix"))
             if (window.id == box) {
-              [[maybe_unused]] const int ignored = std::system(
-                  ("xdotool key --window " + box + " Return 2>/dev/null").c_str());
+              [[maybe_unused]] const int ignored =
+                  std::system(("xdotool key --window " + box + " Return 2>/dev/null").c_str());
               return false;
             }
           return true;
@@ -357,6 +371,7 @@ Image* WineWindowTest::native_first_screen_ = nullptr;
 TEST_P(WineWindowTest, PlaysAndEndsAsOnLinux) {
   const WineCase& wine_case = GetParam();
   Start();
+  if (IsSkipped()) return;
   ASSERT_FALSE(HasFatalFailure());
   for (const Step step : wine_case.steps) {
     Take(step);
@@ -371,20 +386,50 @@ TEST_P(WineWindowTest, PlaysAndEndsAsOnLinux) {
 INSTANTIATE_TEST_SUITE_P(
     UnderWine, WineWindowTest,
     ::testing::Values(
-        WineCase{"EscapeEndsIt", true, {Step::kFirstScreenIsTheNativeOne, Step::kEscape}, 0, ""},
+        WineCase{"EscapeEndsIt",
+                 From::kZip,
+                 true,
+                 {Step::kFirstScreenIsTheNativeOne, Step::kEscape},
+                 0,
+                 ""},
         WineCase{"SpaceDealsAndAClickSows",
+                 From::kZip,
                  true,
                  {Step::kFirstScreenIsTheNativeOne, Step::kSpaceDeals, Step::kClickSowsPit9,
                   Step::kEscape},
                  0,
                  ""},
-        WineCase{
-            "TheCloseBoxEndsIt", true, {Step::kFirstScreenIsTheNativeOne, Step::kCloseBox}, 0, ""},
-        WineCase{"AltF4EndsIt", true, {Step::kFirstScreenIsTheNativeOne, Step::kAltF4}, 0, ""},
-        WineCase{
-            "LoggingOffEndsIt", true, {Step::kFirstScreenIsTheNativeOne, Step::kLogOff}, 0, ""},
-        WineCase{
-            "AMissingPictureIsSaidInABoxToo", false, {Step::kMessageBoxAccepted}, 1, kNoPicture}),
+        WineCase{"TheCloseBoxEndsIt",
+                 From::kZip,
+                 true,
+                 {Step::kFirstScreenIsTheNativeOne, Step::kCloseBox},
+                 0,
+                 ""},
+        WineCase{"AltF4EndsIt",
+                 From::kZip,
+                 true,
+                 {Step::kFirstScreenIsTheNativeOne, Step::kAltF4},
+                 0,
+                 ""},
+        WineCase{"LoggingOffEndsIt",
+                 From::kZip,
+                 true,
+                 {Step::kFirstScreenIsTheNativeOne, Step::kLogOff},
+                 0,
+                 ""},
+        WineCase{"AMissingPictureIsSaidInABoxToo",
+                 From::kZip,
+                 false,
+                 {Step::kMessageBoxAccepted},
+                 1,
+                 kNoPicture},
+        // The installed game finds its picture: the shortcut starts it in its own folder.
+        WineCase{"StartedFromTheInstallersShortcut",
+                 From::kInstallerShortcut,
+                 false,
+                 {Step::kFirstScreenIsTheNativeOne, Step::kEscape},
+                 0,
+                 ""}),
     [](const ::testing::TestParamInfo<WineCase>& case_info) { return case_info.param.name; });
 
 }  // namespace
