@@ -8,10 +8,11 @@ namespace {
 
 constexpr double kButtonHeldSeconds = 0.1;
 constexpr double kSelectorSettleSeconds = 0.1;
+constexpr int kStonesPerPitButtons = kMostStonesPerPit - kFewestStonesPerPit + 1;
 
 }  // namespace
 
-void NewGameOrQuit(ControlContext& controls, std::int16_t action_code) {
+void NewGameOrQuit(ControlContext& controls, ActionCode action_code) {
   assert(action_code == kNewGameCode || action_code == kQuitCode);
   View& view = controls.view;
   platform::Screen& screen = view.screen();
@@ -39,8 +40,8 @@ void NewGameOrQuit(ControlContext& controls, std::int16_t action_code) {
   }
 }
 
-void ToggleOption(ControlContext& controls, std::int16_t action_code) {
-  assert(action_code >= kFirstOptionCode && action_code <= kFirstOptionCode + 4);
+void ToggleOption(ControlContext& controls, ActionCode action_code) {
+  assert(action_code >= kFirstOptionCode && action_code <= kLastOptionCode);
   View& view = controls.view;
   platform::Screen& screen = view.screen();
   Settings& settings = controls.game.state.settings;
@@ -65,8 +66,8 @@ void ToggleOption(ControlContext& controls, std::int16_t action_code) {
   }
 }
 
-void ChooseStonesPerPit(ControlContext& controls, std::int16_t action_code) {
-  assert(action_code >= kFirstStonesPerPitCode && action_code <= kFirstStonesPerPitCode + 3);
+void ChooseStonesPerPit(ControlContext& controls, ActionCode action_code) {
+  assert(action_code >= kFirstStonesPerPitCode && action_code <= kLastStonesPerPitCode);
   View& view = controls.view;
   platform::Screen& screen = view.screen();
   Settings& settings = controls.game.state.settings;
@@ -75,13 +76,13 @@ void ChooseStonesPerPit(ControlContext& controls, std::int16_t action_code) {
   if (settings.SoundEnabled() != 0) view.PlayFirstSelectorClick();
   // Every button is cleared ring by ring, and the chosen one redrawn after each black ring, so
   // it ends with its grey dot even when it is cleared itself.
-  for (int button = 0; button < 4; ++button) {
+  for (int button = 0; button < kStonesPerPitButtons; ++button) {
     for (int radius = 1; radius <= 5; ++radius) {
       screen.DrawCircle(188 + 40 * button, 456, radius, 0);
       screen.DrawCircle(188 + 40 * chosen, 456, radius, 8 - radius / 5);
     }
   }
-  settings.StonesPerPit() = static_cast<std::int16_t>(action_code - 19);
+  settings.StonesPerPit() = StonesOfCode(action_code);
   view.Pause(kSelectorSettleSeconds);
   if (settings.SoundEnabled() != 0) view.PlaySecondSelectorClick();
 }

@@ -108,16 +108,18 @@ bool Program::RunPass() {
   // The computer's turn takes the pass: a key or press read in it is lost.
   const bool computer_to_move = state_.computer_in_game != 0 && state_.turn == -1;
   if (computer_to_move) {
-    action_code_ = static_cast<std::int16_t>(1 + ChooseComputerMove(game_));
+    action_code_ = MoveCode(ChooseComputerMove(game_));
   }
-  if (action_code_ != 0) left_press = {1, 0, 0};  // a point in no region
-  if (left_press.count > 0 && action_code_ == 0) action_code_ = ActionForLeftPress(left_press);
+  if (action_code_ != kNoAction) left_press = {1, 0, 0};  // a point in no region
+  if (left_press.count > 0 && action_code_ == kNoAction) {
+    action_code_ = ActionForLeftPress(left_press);
+  }
 
-  const bool acted = action_code_ > 0;
+  const bool acted = action_code_ > kNoAction;
   if (acted) PointerService(kHidePointer);
   Dispatch();
   if (acted) PointerService(kShowPointer);
-  action_code_ = 0;
+  action_code_ = kNoAction;
 
   if (quit_requested_ != 0) {
     PointerService(kHidePointer);
@@ -173,43 +175,45 @@ void Program::ToggleCountReadout() {
   PointerService(kShowPointer);
 }
 
-std::int16_t Program::ActionForLeftPress(const platform::ButtonPress& press) const {
+ActionCode Program::ActionForLeftPress(const platform::ButtonPress& press) const {
   const int x = press.x;
   const int y = press.y;
   if (const std::optional<PositionIndex> pit = PitAt(x, y)) {
-    const auto code = static_cast<std::int16_t>(*pit + 1);
+    const ActionCode code = MoveCode(*pit);
     // Only a non-empty pit of the side to move can be played.
-    if (state_.board[*pit].empty()) return 0;
-    if (state_.turn == 1 && code < 8) return 0;
-    if (state_.turn == -1 && code > 8) return 0;
+    if (state_.board[*pit].empty()) return kNoAction;
+    if (state_.turn == 1 && code < kRowsDividingCode) return kNoAction;
+    if (state_.turn == -1 && code > kRowsDividingCode) return kNoAction;
     return code;
   }
-  if (InPushButton(x, y)) return static_cast<std::int16_t>(kNewGameCode + (y - 320) / 80);
+  if (InPushButton(x, y)) return static_cast<ActionCode>(kNewGameCode + (y - 320) / 80);
   if (const std::optional<int> box = OptionBoxAt(x, y)) {
-    const auto code = static_cast<std::int16_t>(16 + *box);
+    const ActionCode code = OptionCode(*box);
     // Boxes 2 and 3 stand for nothing; box 5 needs the computer opponent.
-    if (code == kComputerMovesFirstCode && state_.settings.ComputerOpponent() == 0) return 0;
-    if (code == 18 || code == 19) return 0;
+    if (code == kComputerMovesFirstCode && state_.settings.ComputerOpponent() == 0) {
+      return kNoAction;
+    }
+    if (code == OptionCode(2) || code == OptionCode(3)) return kNoAction;
     return code;
   }
-  std::int16_t code = 0;
-  for (int stones = 3; stones <= 6; ++stones) {
+  ActionCode code = kNoAction;
+  for (int stones = kFewestStonesPerPit; stones <= kMostStonesPerPit; ++stones) {
     if (InStonesPerPitButton(x, y, stones) && stones != state_.settings.StonesPerPit()) {
-      code = static_cast<std::int16_t>(19 + stones);
+      code = StonesPerPitCode(stones);
     }
   }
   return code;
 }
 
 void Program::Dispatch() {
-  const std::int16_t code = action_code_;
-  if ((code >= 2 && code <= 7) || (code >= 9 && code <= 14)) {
-    PlayMove(game_, static_cast<PositionIndex>(code - 1));
+  const ActionCode code = action_code_;
+  if (IsMoveCode(code)) {
+    PlayMove(game_, PitOfMove(code));
   } else if (code == kNewGameCode || code == kQuitCode) {
     NewGameOrQuit(controls_, code);
-  } else if (code >= kFirstOptionCode && code <= kComputerMovesFirstCode) {
+  } else if (code >= kFirstOptionCode && code <= kLastOptionCode) {
     ToggleOption(controls_, code);
-  } else if (code >= kFirstStonesPerPitCode && code <= kFirstStonesPerPitCode + 3) {
+  } else if (code >= kFirstStonesPerPitCode && code <= kLastStonesPerPitCode) {
     ChooseStonesPerPit(controls_, code);
   }
 }

@@ -38,7 +38,7 @@ class Program {
   void ReadOutPitCount(const platform::ButtonPress& press);
   void ToggleCountReadout();
   void ExpireReadout();
-  std::int16_t ActionForLeftPress(const platform::ButtonPress& press) const;
+  ActionCode ActionForLeftPress(const platform::ButtonPress& press) const;
   void Dispatch();
   void RestUntilInput();
 
@@ -52,7 +52,7 @@ class Program {
   std::int16_t quit_requested_ = 0;
   ControlContext controls_;
 
-  std::int16_t action_code_ = 0;
+  ActionCode action_code_ = kNoAction;
   std::int16_t count_readout_enabled_ = 0;
   bool readout_shown_ = false;
   double readout_time_seconds_ = 0.0;
