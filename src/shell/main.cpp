@@ -2,6 +2,7 @@
 // directory.
 #include <iostream>
 #include <sstream>
+#include <string>
 
 #include "platform/platform.h"
 #include "shell/program.h"
@@ -19,7 +20,9 @@ int main() {
     return status;
   } catch (const tumbrix::platform::PlatformFailure& failure) {
     // A display the game cannot use ends it like a missing picture: one line, status 1.
-    std::cerr << "tumbrix: " << failure.what() << std::endl;
+    const std::string line = std::string("tumbrix: ") + failure.what();
+    std::cerr << line << std::endl;
+    tumbrix::platform::ShowFatalMessage(line);
     return 1;
   }
 }
