@@ -53,7 +53,7 @@ double Seconds() {
 struct Bench {
   std::unique_ptr<platform::Platform> platform = platform::CreateDesktopPlatform();
   GameState state;
-  platform::RandomGenerator random{0.5};
+  RandomGenerator random{0.5};
   View view{*platform, state.settings, random};
   PauseCounter counter{view};
   GameContext game{state, counter, random};

@@ -33,17 +33,7 @@ std::vector<std::pair<std::size_t, std::size_t>> Runs(const std::vector<float>& 
 }
 
 std::vector<float> Synthesise(const std::vector<platform::Tone>& tones) {
-  std::int64_t units = 0;
-  for (const platform::Tone& tone : tones) units += tone.duration_units;
-  std::vector<float> samples(
-      static_cast<std::size_t>(platform::SamplePosition(units, kSampleRateHz)));
-  platform::Synthesiser synthesiser(kSampleRateHz);
-  std::size_t next = 0;
-  synthesiser.Render(samples, [&]() -> std::optional<platform::Tone> {
-    if (next == tones.size()) return std::nullopt;
-    return tones[next++];
-  });
-  return samples;
+  return platform::RenderTones(tones, kSampleRateHz);
 }
 
 SoundCheck CheckDealSound(const std::vector<float>& samples, int stones) {

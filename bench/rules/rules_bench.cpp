@@ -25,7 +25,7 @@ class SilentPresentation : public Presentation {
   void PlayTune(std::string_view) override {}
 };
 
-PositionIndex RandomPit(const Board& board, Side side, platform::RandomGenerator& picker) {
+PositionIndex RandomPit(const Board& board, Side side, RandomGenerator& picker) {
   PositionIndex pits[6];
   int count = 0;
   for (int pit = 7 * side + 1; pit <= 7 * side + 6; ++pit) {
@@ -43,8 +43,8 @@ void BM_WholeGames(benchmark::State& bench) {
   state.settings.StonesPerPit() = static_cast<std::int16_t>(bench.range(0));
   state.settings.ComputerOpponent() = static_cast<std::int16_t>(bench.range(1));
   SilentPresentation presentation;
-  platform::RandomGenerator random(12345);
-  platform::RandomGenerator picker(67890);
+  RandomGenerator random(12345);
+  RandomGenerator picker(67890);
   GameContext game{state, presentation, random};
   std::int64_t moves = 0;
 

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "default_picture.h"
+#include "rules/random_source.h"
 #include "view/view.h"
 
 namespace tumbrix {
@@ -10,7 +11,7 @@ namespace {
 struct Bench {
   artwork::QuietPlatform platform;
   Settings settings;
-  platform::RandomGenerator random{0.25};
+  RandomGenerator random{0.25};
   View view{platform, settings, random};
 };
 

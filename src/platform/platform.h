@@ -1,5 +1,5 @@
 // The whole boundary between the game and the machine: the 16-colour screen, the pointer,
-// the keyboard, the clock, the speaker, the picture file and the random generator.
+// the keyboard, the clock, the speaker and the picture file.
 // Game code includes this header and nothing from the operating system or SDL.
 #pragma once
 
@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "rules/random_source.h"
 
 namespace tumbrix::platform {
 
@@ -188,17 +186,6 @@ std::unique_ptr<Platform> CreateDesktopPlatform();
 // in a message box titled "Tumbrix" (the program has no console there); elsewhere the console
 // is enough and nothing more is shown.
 void ShowFatalMessage(std::string_view lines);
-
-// The program's one random generator, uniform in [0, 1).
-class RandomGenerator final : public UniformRandom {
- public:
-  explicit RandomGenerator(double seed = 0.0) { Seed(seed); }
-  void Seed(double seed);
-  double NextUniform() override;
-
- private:
-  std::uint64_t state_ = 0;
-};
 
 // Files in the current directory.
 // The name of a regular file (or a link to one) matching `name` without regard to case;

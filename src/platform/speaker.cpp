@@ -171,6 +171,23 @@ void Synthesiser::Synthesise(float* out, std::int64_t sample_count) {
   }
 }
 
+void RenderTones(std::span<const Tone> tones, int sample_rate_hz, std::span<float> out) {
+  Synthesiser synthesiser(sample_rate_hz);
+  std::size_t next = 0;
+  synthesiser.Render(out, [&]() -> std::optional<Tone> {
+    if (next == tones.size()) return std::nullopt;
+    return tones[next++];
+  });
+}
+
+std::vector<float> RenderTones(std::span<const Tone> tones, int sample_rate_hz) {
+  std::int64_t units = 0;
+  for (const Tone& tone : tones) units += tone.duration_units;
+  std::vector<float> samples(static_cast<std::size_t>(SamplePosition(units, sample_rate_hz)));
+  RenderTones(tones, sample_rate_hz, samples);
+  return samples;
+}
+
 bool SpeakerQueue::TryPush(const Tone& tone) {
   std::lock_guard lock(mutex_);
   if (static_cast<int>(waiting_.size()) + (synthesiser_.playing() ? 1 : 0) >= kMaxQueuedTones)

@@ -77,6 +77,13 @@ class Synthesiser {
   std::vector<double> amplitude_, step_cos_, step_sin_, phasor_cos_, phasor_sin_;
 };
 
+// A run of back-to-back tones (rests for the gaps) rendered from its start into `out`; what
+// lies past the run's end is silence. The one rendering that headless runs, the page's sound
+// check, the benches and the tests compare against.
+void RenderTones(std::span<const Tone> tones, int sample_rate_hz, std::span<float> out);
+// The same, exactly as long as the run.
+std::vector<float> RenderTones(std::span<const Tone> tones, int sample_rate_hz);
+
 // The tone queue between the program and the audio thread: at most kMaxQueuedTones tones that
 // have not finished, the one sounding included.
 class SpeakerQueue {

@@ -46,7 +46,7 @@ class Program {
   std::ostream& console_;
   std::ostream& errors_;
   GameState state_;
-  platform::RandomGenerator random_;
+  RandomGenerator random_;
   View view_;
   GameContext game_;
   std::int16_t quit_requested_ = 0;

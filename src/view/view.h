@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "rules/game_state.h"
 #include "rules/presentation.h"
+#include "rules/random_source.h"
 #include "view/number_text.h"
 
 namespace tumbrix {

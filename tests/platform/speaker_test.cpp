@@ -48,13 +48,8 @@ TEST(SynthesiserTest, RunsOfTonesEndAtTheExactSampleOfTheirTotalLength) {
 }
 
 std::vector<float> RenderAll(const std::vector<Tone>& tones, std::size_t sample_count) {
-  Synthesiser synthesiser(kRate);
   std::vector<float> samples(sample_count);
-  std::size_t next = 0;
-  synthesiser.Render(samples, [&]() -> std::optional<Tone> {
-    if (next == tones.size()) return std::nullopt;
-    return tones[next++];
-  });
+  RenderTones(tones, kRate, samples);
   return samples;
 }
 
@@ -81,6 +76,16 @@ TEST(SynthesiserTest, TonesAndRestsFillExactlyTheirSamples) {
     EXPECT_NEAR(rms, kSpeakerLevel, 0.1 * kSpeakerLevel) << "tone " << k;
   }
   for (std::size_t s = 4367; s < samples.size(); ++s) ASSERT_EQ(samples[s], 0.0f);
+}
+
+TEST(SynthesiserTest, ARunRenderedWholeIsExactlyAsLongAsTheRunAndEqualsItsStart) {
+  const std::vector<Tone> click = {{500, 10}, {1000, 13}, {500, 10}};
+  const std::vector<float> whole = RenderTones(click, kRate);
+  EXPECT_EQ(whole.size(), 2719u);
+  const std::vector<float> longer = RenderAll(click, 3000);
+  EXPECT_TRUE(std::equal(whole.begin(), whole.end(), longer.begin()));
+  EXPECT_TRUE(std::all_of(longer.begin() + 2719, longer.end(), [](float s) { return s == 0.0f; }));
+  EXPECT_TRUE(RenderTones({}, kRate).empty());
 }
 
 TEST(SynthesiserTest, AnEmptyQueueRendersExactZeros) {

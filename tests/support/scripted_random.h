@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "rules/random_source.h"
 #include "support/recording_presentation.h"
 
 namespace tumbrix::testing {
@@ -53,7 +54,7 @@ class SeededRandom : public UniformRandom {
   int Below(int bound) { return static_cast<int>(NextUniform() * bound); }
 
  private:
-  platform::RandomGenerator generator_;
+  RandomGenerator generator_;
 };
 
 }  // namespace tumbrix::testing

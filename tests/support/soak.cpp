@@ -133,7 +133,7 @@ class RandomPlayer {
     }
   }
 
-  platform::RandomGenerator random_;
+  RandomGenerator random_;
   platform::HeadlessPlatform& platform_;
 };
 

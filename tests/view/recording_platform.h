@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "rules/random_source.h"
 
 namespace tumbrix::testing {
 

@@ -9,6 +9,7 @@
 #include "default_picture.h"
 #include "picture_file.h"
 #include "platform/png_file.h"
+#include "rules/random_source.h"
 
 int main(int argc, char** argv) {
   using namespace tumbrix;
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   try {
     artwork::QuietPlatform platform;
     Settings settings;
-    platform::RandomGenerator random(0.5);
+    RandomGenerator random(0.5);
     View view(platform, settings, random);
     artwork::DrawDefaultPicture(view);
     artwork::WriteWholeFile(argv[1], artwork::EncodePictureFile(platform.screen().pixels()));

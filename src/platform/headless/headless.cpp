@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/real_time_platform.h"
 #include "platform/speaker.h"
 
 namespace tumbrix::platform {
@@ -43,11 +44,8 @@ void HeadlessPlatform::DeliverDueInput() {
     ScriptedInput& input = script_.front();
     if (input.is_key) {
       keys_.push_back(std::move(input.key));
-    } else if (input.button == kLeftButton || input.button == kRightButton) {
-      ButtonPress& press = presses_[input.button];
-      ++press.count;
-      press.x = input.x;
-      press.y = input.y;
+    } else {
+      pointer_.Press(input.button, input.x, input.y);
     }
     script_.pop_front();
   }
@@ -58,27 +56,18 @@ void HeadlessPlatform::AdvanceTo(std::int64_t units) {
   DeliverDueInput();
 }
 
-bool HeadlessPlatform::InputWaiting() const {
-  return !keys_.empty() || presses_[0].count > 0 || presses_[1].count > 0;
-}
+bool HeadlessPlatform::InputWaiting() const { return !keys_.empty() || pointer_.any_pressed(); }
 
 bool HeadlessPlatform::ResetPointer() {
-  presses_[0] = {};
-  presses_[1] = {};
-  pointer_level_ = -1;
+  pointer_.Reset();
   return options_.pointer_present;
 }
 
-void HeadlessPlatform::ShowPointer() { pointer_level_ = std::min(pointer_level_ + 1, 0); }
+void HeadlessPlatform::ShowPointer() { pointer_.Show(); }
 
-void HeadlessPlatform::HidePointer() { --pointer_level_; }
+void HeadlessPlatform::HidePointer() { pointer_.Hide(); }
 
-ButtonPress HeadlessPlatform::ReadButtonPress(int button) {
-  if (button != kLeftButton && button != kRightButton) return {};
-  ButtonPress press = presses_[button];
-  presses_[button].count = 0;
-  return press;
-}
+ButtonPress HeadlessPlatform::ReadButtonPress(int button) { return pointer_.Take(button); }
 
 std::string HeadlessPlatform::ReadKey() {
   if (!keys_.empty()) {
@@ -115,7 +104,7 @@ std::uint64_t HeadlessPlatform::TickCount() {
 
 void HeadlessPlatform::Pause(double seconds) {
   // n tick changes: the first comes at the next tick, wherever the clock stands.
-  long ticks = std::lround(std::max(0.0, seconds) * kTicksPerSecond);
+  const long ticks = PauseTicks(seconds);
   if (ticks <= 0) return;
   AdvanceTo((now_units_ / kToneUnitsPerTick + ticks) * kToneUnitsPerTick);
 }
@@ -171,15 +160,7 @@ std::vector<float> HeadlessPlatform::RenderSound() const {
     run.push_back({tone.frequency_hz, tone.duration_units});
     cursor = tone.end_units();
   }
-  std::vector<float> samples(
-      static_cast<std::size_t>(SamplePosition(cursor - first_units, options_.sample_rate_hz)));
-  Synthesiser synthesiser(options_.sample_rate_hz);
-  std::size_t next = 0;
-  synthesiser.Render(samples, [&]() -> std::optional<Tone> {
-    if (next == run.size()) return std::nullopt;
-    return run[next++];
-  });
-  return samples;
+  return RenderTones(run, options_.sample_rate_hz);
 }
 
 }  // namespace tumbrix::platform

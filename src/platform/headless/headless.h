@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_state.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"
 
@@ -64,7 +65,7 @@ class HeadlessPlatform final : public Platform {
   // What a test looks at.
   std::int64_t elapsed_units() const { return now_units_; }
   double elapsed_seconds() const;
-  bool pointer_visible() const { return pointer_level_ == 0; }
+  bool pointer_visible() const { return pointer_.visible(); }
   // The tones played, oldest first, less the `dropped_tones()` oldest beyond the log's limit.
   const std::vector<LoggedTone>& tone_log() const { return tone_log_; }
   std::uint64_t dropped_tones() const { return dropped_tones_; }
@@ -96,8 +97,7 @@ class HeadlessPlatform final : public Platform {
   std::int64_t now_units_ = 0;
   std::deque<ScriptedInput> script_;
   std::deque<std::string> keys_;
-  ButtonPress presses_[2];
-  int pointer_level_ = -1;
+  PointerState pointer_;
   bool escape_armed_ = false;
   std::vector<LoggedTone> tone_log_;
   std::uint64_t dropped_tones_ = 0;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/real_time_platform.h"
 #include "platform/speaker.h"
 
 namespace {
@@ -33,6 +34,8 @@ EM_JS(double, WebTimeOfDaySeconds, (), {
 EM_JS(int, WebAudioState, (), { return Module.tumbrix.audioState(); });
 EM_JS(void, WebAudioResume, (), { Module.tumbrix.resumeAudio(); });
 EM_JS(void, WebAudioSuspend, (), { Module.tumbrix.suspendAudio(); });
+EM_JS(void, WebGameEnded, (int status, const char* console_text),
+      { Module.tumbrix.ended(status, UTF8ToString(console_text)); });
 EM_JS(void, WebTonePlayed, (double frequency_hz, int duration_units),
       { Module.tumbrix.tonePlayed(frequency_hz, duration_units); });
 
@@ -47,32 +50,44 @@ constexpr int kAudioBlockSamples = 1024;
 // Two blocks of silence before a run of tones: a tone keeps its place in the run even when the
 // node asks for the next block a little before the program has queued the tone.
 constexpr int kRunLeadSamples = 2 * kAudioBlockSamples;
-constexpr std::size_t kKeyBufferSize = 16;
-constexpr double kSoundPollSeconds = 0.002;
 // A touch held this long is a right press.
 constexpr double kLongPressSeconds = 0.5;
-// An idle audio node is suspended: running, it would call into the game every block.
-constexpr double kAudioIdleSuspendSeconds = 2.0;
 // A node that has asked for nothing this long while tones wait is not playing: the queue then
 // drains on the clock, so the game never stalls on a silent page.
 constexpr double kAudioStallSeconds = 0.25;
 constexpr char kCanvas[] = "#screen";
 
-int ExtendedScanCode(std::string_view key) {
+// The page's names of the keys without a character.
+std::optional<Key> KeyWithoutCharacter(std::string_view name) {
   struct Named {
-    std::string_view key;
-    int scan_code;
+    std::string_view name;
+    Key key;
   };
-  static constexpr Named kNamed[] = {
-      {"F1", 0x3B},         {"F2", 0x3C},      {"F3", 0x3D},        {"F4", 0x3E},
-      {"F5", 0x3F},         {"F6", 0x40},      {"F7", 0x41},        {"F8", 0x42},
-      {"F9", 0x43},         {"F10", 0x44},     {"F11", 0x85},       {"F12", 0x86},
-      {"Home", 0x47},       {"ArrowUp", 0x48}, {"PageUp", 0x49},    {"ArrowLeft", 0x4B},
-      {"ArrowRight", 0x4D}, {"End", 0x4F},     {"ArrowDown", 0x50}, {"PageDown", 0x51},
-      {"Insert", 0x52},     {"Delete", 0x53}};
+  static constexpr Named kNamed[] = {{"F1", Key::F1},
+                                     {"F2", Key::F2},
+                                     {"F3", Key::F3},
+                                     {"F4", Key::F4},
+                                     {"F5", Key::F5},
+                                     {"F6", Key::F6},
+                                     {"F7", Key::F7},
+                                     {"F8", Key::F8},
+                                     {"F9", Key::F9},
+                                     {"F10", Key::F10},
+                                     {"F11", Key::F11},
+                                     {"F12", Key::F12},
+                                     {"Home", Key::Home},
+                                     {"ArrowUp", Key::Up},
+                                     {"PageUp", Key::PageUp},
+                                     {"ArrowLeft", Key::Left},
+                                     {"ArrowRight", Key::Right},
+                                     {"End", Key::End},
+                                     {"ArrowDown", Key::Down},
+                                     {"PageDown", Key::PageDown},
+                                     {"Insert", Key::Insert},
+                                     {"Delete", Key::Delete}};
   for (const Named& named : kNamed)
-    if (named.key == key) return named.scan_code;
-  return 0;
+    if (named.name == name) return named.key;
+  return std::nullopt;
 }
 
 // Keys whose browser action (scrolling, leaving the page's focus) would get in the game's way.
@@ -81,27 +96,14 @@ bool KeepFromBrowser(std::string_view key) {
          key == "PageUp" || key == "PageDown" || key.starts_with("Arrow");
 }
 
-class WebPlatform final : public Platform {
+class WebPlatform final : public RealTimePlatform {
  public:
   WebPlatform();
   ~WebPlatform() override;
   WebPlatform(const WebPlatform&) = delete;
   WebPlatform& operator=(const WebPlatform&) = delete;
 
-  bool ResetPointer() override;
-  void ShowPointer() override;
-  void HidePointer() override;
-  ButtonPress ReadButtonPress(int button) override;
-  std::string ReadKey() override;
-  void WaitForInput(double max_seconds) override;
-
   double TimeOfDaySeconds() override;
-  std::uint64_t TickCount() override;
-  void Pause(double seconds) override;
-
-  void PlayTone(int frequency_hz, double duration_ticks) override;
-  void PlayTune(std::string_view tune) override;
-  void FinishSound() override;
 
   // The audio node's side: fills one block.
   void RenderAudio(std::span<float> out);
@@ -111,28 +113,31 @@ class WebPlatform final : public Platform {
   static EM_BOOL OnKeyDown(int event_type, const EmscriptenKeyboardEvent* event, void* user_data);
   static EM_BOOL OnTouch(int event_type, const EmscriptenTouchEvent* event, void* user_data);
 
-  double NowSeconds() const;
+  double NowSeconds() const override;
+  // Hands the page back to the browser until `deadline_seconds` or, with `until_input`, the
+  // first input.
+  void WaitUntil(double deadline_seconds, bool until_input) override;
+  // The page's events come by callback: only the sound needs looking after.
+  void ServiceBeforeRead() override { ServiceSound(); }
+  void ServiceAfterTone() override { ServiceSound(); }
+  bool PreparePointer() override { return true; }  // a page always has a pointer or a touch
+  void ApplyPointerVisibility(bool visible) override { WebShowPointer(visible ? 1 : 0); }
+  bool SoundDeviceFeeding(double now_seconds) override;
+  bool SoundDeviceRunning() override { return WebAudioState() == 1; }
+  void RestSoundDevice() override;
+  void ToneQueued(const Tone& tone) override;
+  double SoundDeviceBacklogSeconds() override;
+
   bool PageHidden() const;
   // A press at a position in canvas (CSS) pixels.
   void Press(int button, double canvas_x, double canvas_y);
   bool AcceptKey(const EmscriptenKeyboardEvent& event);
-  void Service();
   void Present();
-  void ServiceSound();
-  // Hands the page back to the browser until `deadline_seconds` or, with `until_input`, the
-  // first input.
-  void WaitUntil(double deadline_seconds, bool until_input);
-  bool InputWaiting() const;
-  void QueueTone(const Tone& tone);
-  void WaitForQueuedTones();
 
   std::vector<std::uint32_t> frame_;
   std::uint64_t presented_generation_ = 0;
   bool presented_once_ = false;
 
-  ButtonPress presses_[2];
-  int pointer_level_ = -1;
-  std::deque<std::string> keys_;
   // The touch that may become a press: where and when it began.
   bool touch_tracked_ = false;
   int touch_id_ = 0;
@@ -140,19 +145,15 @@ class WebPlatform final : public Platform {
   double touch_y_ = 0;
   double touch_start_seconds_ = 0;
 
-  SpeakerQueue speaker_{kSampleRateHz, kRunLeadSamples};
   double last_render_seconds_ = -1;
   double resume_requested_seconds_ = -1;
-  double audio_idle_since_seconds_ = -1;
   int last_audio_state_ = 0;
   bool audio_suspended_ = false;  // by the game, for want of tones
-  bool draining_on_clock_ = false;
-  std::int64_t clock_samples_done_ = 0;
 };
 
 WebPlatform* live_platform = nullptr;
 
-WebPlatform::WebPlatform() {
+WebPlatform::WebPlatform() : RealTimePlatform(kSampleRateHz, kRunLeadSamples) {
   frame_.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
   emscripten_set_mousedown_callback(kCanvas, this, false, &WebPlatform::OnMouseDown);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false,
@@ -190,12 +191,8 @@ void WebPlatform::Press(int button, double canvas_x, double canvas_y) {
       width <= 0 || height <= 0)
     return;
   // The canvas shows the screen at a whole factor: its size maps back to 640 x 480 pixels.
-  ButtonPress& press = presses_[button];
-  ++press.count;
-  press.x = std::clamp(static_cast<int>(std::floor(canvas_x * kScreenWidth / width)), 0,
-                       kScreenWidth - 1);
-  press.y = std::clamp(static_cast<int>(std::floor(canvas_y * kScreenHeight / height)), 0,
-                       kScreenHeight - 1);
+  input_.pointer.Press(button, static_cast<int>(std::floor(canvas_x * kScreenWidth / width)),
+                       static_cast<int>(std::floor(canvas_y * kScreenHeight / height)));
   WebWake();
 }
 
@@ -235,27 +232,25 @@ bool WebPlatform::AcceptKey(const EmscriptenKeyboardEvent& event) {
   const std::string_view key(event.key);
   // Alt+Enter is the page's (full screen); the game never sees it.
   if (event.altKey && key == "Enter") return false;
-  int code = 0;
-  if (key == "Escape") code = kEscapeKey;
-  if (key == "Enter") code = '\r';
-  if (key == "Backspace") code = '\b';
-  if (key == "Tab") code = '\t';
-  if (event.ctrlKey && key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0])))
-    code = std::tolower(static_cast<unsigned char>(key[0])) - 'a' + 1;
-  const int scan_code = ExtendedScanCode(key);
-  // Characters: one printable ASCII character, as typed.
-  if (code == 0 && scan_code == 0 && key.size() == 1 && !event.ctrlKey && !event.metaKey) {
-    const auto character = static_cast<unsigned char>(key[0]);
-    if (character >= 32 && character <= 126) code = character;
-  }
-  if (code == 0 && scan_code == 0) return false;
-  if (keys_.size() < kKeyBufferSize) {
-    if (scan_code != 0) {
-      keys_.emplace_back(2, '\0');
-      keys_.back()[1] = static_cast<char>(scan_code);
-    } else {
-      keys_.emplace_back(1, static_cast<char>(code));
+  const bool repeat = event.repeat != 0;
+  if (key == "Escape") {
+    input_.keys.PushEscape();
+  } else if (const std::optional<Key> named = KeyWithoutCharacter(key)) {
+    input_.keys.PushExtended(*named, repeat);
+  } else {
+    int code = 0;
+    if (key == "Enter") code = '\r';
+    if (key == "Backspace") code = '\b';
+    if (key == "Tab") code = '\t';
+    if (event.ctrlKey && key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0])))
+      code = std::tolower(static_cast<unsigned char>(key[0])) - 'a' + 1;
+    // Characters: one printable ASCII character, as typed.
+    if (code == 0 && key.size() == 1 && !event.ctrlKey && !event.metaKey) {
+      const auto character = static_cast<unsigned char>(key[0]);
+      if (character >= 32 && character <= 126) code = character;
     }
+    if (code == 0) return false;
+    input_.keys.PushCharacter(static_cast<char>(code), repeat);
   }
   WebWake();
   return KeepFromBrowser(key);
@@ -282,122 +277,43 @@ void WebPlatform::Present() {
   presented_once_ = true;
 }
 
-void WebPlatform::Service() { ServiceSound(); }
-
-bool WebPlatform::ResetPointer() {
-  presses_[0] = {};
-  presses_[1] = {};
-  pointer_level_ = -1;
-  WebShowPointer(0);
-  return true;  // a page always has a pointer or a touch screen
-}
-
-void WebPlatform::ShowPointer() {
-  pointer_level_ = std::min(pointer_level_ + 1, 0);
-  WebShowPointer(pointer_level_ == 0);
-}
-
-void WebPlatform::HidePointer() {
-  --pointer_level_;
-  WebShowPointer(0);
-}
-
-ButtonPress WebPlatform::ReadButtonPress(int button) {
-  Service();
-  if (button != kLeftButton && button != kRightButton) return {};
-  ButtonPress press = presses_[button];
-  presses_[button].count = 0;
-  return press;
-}
-
-std::string WebPlatform::ReadKey() {
-  Service();
-  if (keys_.empty()) return "";
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
-
-bool WebPlatform::InputWaiting() const {
-  return !keys_.empty() || presses_[0].count > 0 || presses_[1].count > 0;
-}
-
 void WebPlatform::WaitUntil(double deadline_seconds, bool until_input) {
   while (true) {
-    Service();
-    if (until_input && InputWaiting()) return;
+    ServiceSound();
+    if (until_input && input_.InputWaiting()) return;
     const double now = NowSeconds();
     if (now >= deadline_seconds) return;
     double wake = deadline_seconds;
-    if (draining_on_clock_ && speaker_.Unfinished() > 0)
-      wake = std::min(wake, now + kSoundPollSeconds);
+    if (DrainingTonesWait()) wake = std::min(wake, now + kSoundPollSeconds);
     // The page paints only while the game waits: this is the moment to show the screen.
     Present();
     WebWait((wake - now) * 1000.0);
   }
 }
 
-void WebPlatform::WaitForInput(double max_seconds) {
-  WaitUntil(NowSeconds() + std::max(0.0, max_seconds), true);
-}
-
 double WebPlatform::TimeOfDaySeconds() { return WebTimeOfDaySeconds(); }
-
-std::uint64_t WebPlatform::TickCount() {
-  return static_cast<std::uint64_t>(NowSeconds() * kTicksPerSecond);
-}
-
-void WebPlatform::Pause(double seconds) {
-  long ticks = std::lround(std::max(0.0, seconds) * kTicksPerSecond);
-  if (ticks <= 0) {
-    Service();
-    return;
-  }
-  // n tick changes: the pause ends when tick (now + n) begins.
-  auto target_tick = static_cast<double>(TickCount() + static_cast<std::uint64_t>(ticks));
-  WaitUntil(target_tick / kTicksPerSecond, false);
-}
 
 void WebPlatform::RenderAudio(std::span<float> out) {
   last_render_seconds_ = NowSeconds();
-  speaker_.Render(out);
+  speaker().Render(out);
 }
 
-void WebPlatform::ServiceSound() {
-  const double now = NowSeconds();
+bool WebPlatform::SoundDeviceFeeding(double now_seconds) {
   const int audio_state = WebAudioState();
   // The node was just made by the player's first press: it gets the same grace as a resume.
-  if (audio_state != 0 && last_audio_state_ == 0) resume_requested_seconds_ = now;
+  if (audio_state != 0 && last_audio_state_ == 0) resume_requested_seconds_ = now_seconds;
   last_audio_state_ = audio_state;
-  const bool node_feeding =
-      audio_state != 0 &&
-      now - std::max(last_render_seconds_, resume_requested_seconds_) < kAudioStallSeconds;
-  if (!node_feeding) {
-    // No sound yet, or none coming: the queue drains on the clock, silently, at the same pace.
-    const auto due = static_cast<std::int64_t>(now * kSampleRateHz);
-    if (draining_on_clock_ && due > clock_samples_done_) speaker_.Skip(due - clock_samples_done_);
-    clock_samples_done_ = due;
-    draining_on_clock_ = true;
-  } else {
-    draining_on_clock_ = false;
-  }
-  if (audio_state != 1) return;
-  if (speaker_.Unfinished() > 0 || speaker_.idle_renders() < 2) {
-    audio_idle_since_seconds_ = -1;
-    return;
-  }
-  if (audio_idle_since_seconds_ < 0) audio_idle_since_seconds_ = now;
-  if (now - audio_idle_since_seconds_ >= kAudioIdleSuspendSeconds) {
-    WebAudioSuspend();
-    audio_suspended_ = true;
-    audio_idle_since_seconds_ = -1;
-  }
+  return audio_state != 0 &&
+         now_seconds - std::max(last_render_seconds_, resume_requested_seconds_) <
+             kAudioStallSeconds;
 }
 
-void WebPlatform::QueueTone(const Tone& tone) {
-  ServiceSound();
-  while (!speaker_.TryPush(tone))
-    WaitUntil(NowSeconds() + kSoundPollSeconds, false);  // 32 tones wait: until one is done
+void WebPlatform::RestSoundDevice() {
+  WebAudioSuspend();
+  audio_suspended_ = true;
+}
+
+void WebPlatform::ToneQueued(const Tone& tone) {
   WebTonePlayed(tone.frequency_hz, tone.duration_units);
   // Only a node the game put to rest is woken: one the browser keeps from running gets a single
   // chance, then the tones drain on the clock.
@@ -408,30 +324,18 @@ void WebPlatform::QueueTone(const Tone& tone) {
   audio_suspended_ = false;
 }
 
-void WebPlatform::WaitForQueuedTones() {
-  while (speaker_.Unfinished() > 0) WaitUntil(NowSeconds() + kSoundPollSeconds, false);
-}
-
-void WebPlatform::PlayTone(int frequency_hz, double duration_ticks) {
-  QueueTone({static_cast<double>(std::max(0, frequency_hz)), ToneUnits(duration_ticks)});
-  Service();
-}
-
-void WebPlatform::PlayTune(std::string_view tune) {
-  for (const Tone& tone : ParseTune(tune)) QueueTone(tone);
-  WaitForQueuedTones();
-}
-
-void WebPlatform::FinishSound() {
-  WaitForQueuedTones();
-  // The node still holds its lead and its last block: let them play out.
-  if (!draining_on_clock_)
-    WaitUntil(NowSeconds() + 2.0 * kAudioBlockSamples / kSampleRateHz, false);
+double WebPlatform::SoundDeviceBacklogSeconds() {
+  // The node still holds its lead and its last block.
+  return draining_on_clock() ? 0.0 : 2.0 * kAudioBlockSamples / kSampleRateHz;
 }
 
 }  // namespace
 
 std::unique_ptr<Platform> CreateWebPlatform() { return std::make_unique<WebPlatform>(); }
+
+void ReportWebGameEnded(int status, const std::string& console_text) {
+  WebGameEnded(status, console_text.c_str());
+}
 
 }  // namespace tumbrix::platform
 
@@ -450,13 +354,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tumbrix_render_audio(float* out, int sample
 extern "C" EMSCRIPTEN_KEEPALIVE void tumbrix_render_tones(const double* tones, int tone_count,
                                                           float* out, int sample_count) {
   using tumbrix::platform::Tone;
-  tumbrix::platform::Synthesiser synthesiser(tumbrix::platform::kSampleRateHz);
-  int next = 0;
-  synthesiser.Render(std::span<float>(out, static_cast<std::size_t>(std::max(0, sample_count))),
-                     [&]() -> std::optional<Tone> {
-                       if (next >= tone_count) return std::nullopt;
-                       const Tone tone{tones[2 * next], static_cast<int>(tones[2 * next + 1])};
-                       ++next;
-                       return tone;
-                     });
+  std::vector<Tone> run;
+  for (int i = 0; i < tone_count; ++i)
+    run.push_back({tones[2 * i], static_cast<int>(tones[2 * i + 1])});
+  tumbrix::platform::RenderTones(
+      run, tumbrix::platform::kSampleRateHz,
+      std::span<float>(out, static_cast<std::size_t>(std::max(0, sample_count))));
 }

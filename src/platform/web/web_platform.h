@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -11,5 +12,8 @@ namespace tumbrix::platform {
 // the page's clock and Web Audio. Never fails: before the player's first press, and wherever
 // the page has no sound, the tones drain silently at the same pace.
 std::unique_ptr<Platform> CreateWebPlatform();
+
+// Tells the page the game has ended, with its status and what it printed.
+void ReportWebGameEnded(int status, const std::string& console_text);
 
 }  // namespace tumbrix::platform

@@ -1,9 +1,9 @@
 // The program's random generator.
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "rules/random_source.h"
 
-namespace tumbrix::platform {
+namespace tumbrix {
 namespace {
 
 TEST(RandomGeneratorTest, UniformInTheUnitIntervalAndReproducibleFromItsSeed) {
@@ -27,4 +27,4 @@ TEST(RandomGeneratorTest, UniformInTheUnitIntervalAndReproducibleFromItsSeed) {
 }
 
 }  // namespace
-}  // namespace tumbrix::platform
+}  // namespace tumbrix

@@ -1,9 +1,9 @@
 // The program's random generator: SplitMix64, whose whole state is one 64-bit counter.
 #include <cstring>
 
-#include "platform/platform.h"
+#include "rules/random_source.h"
 
-namespace tumbrix::platform {
+namespace tumbrix {
 
 void RandomGenerator::Seed(double seed) {
   // The time of day differs in its fraction from run to run: every bit of the seed counts.
@@ -24,4 +24,4 @@ double RandomGenerator::NextUniform() {
   return static_cast<double>(z >> 11) * 0x1.0p-53;
 }
 
-}  // namespace tumbrix::platform
+}  // namespace tumbrix

@@ -1,0 +1,119 @@
+#include "platform/real_time_platform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tumbrix::platform {
+
+long PauseTicks(double seconds) { return std::lround(std::max(0.0, seconds) * kTicksPerSecond); }
+
+RealTimePlatform::RealTimePlatform(int sample_rate_hz, int run_lead_samples)
+    : sample_rate_hz_(sample_rate_hz), speaker_(sample_rate_hz, run_lead_samples) {}
+
+bool RealTimePlatform::ResetPointer() {
+  input_.pointer.Reset();
+  const bool present = PreparePointer();
+  ApplyPointerVisibility(false);
+  return present;
+}
+
+void RealTimePlatform::ShowPointer() {
+  input_.pointer.Show();
+  ApplyPointerVisibility(input_.pointer.visible());
+}
+
+void RealTimePlatform::HidePointer() {
+  input_.pointer.Hide();
+  ApplyPointerVisibility(false);
+}
+
+ButtonPress RealTimePlatform::ReadButtonPress(int button) {
+  ServiceBeforeRead();
+  return input_.pointer.Take(button);
+}
+
+std::string RealTimePlatform::ReadKey() {
+  ServiceBeforeRead();
+  return input_.keys.Take();
+}
+
+void RealTimePlatform::WaitForInput(double max_seconds) {
+  WaitUntil(NowSeconds() + std::max(0.0, max_seconds), true);
+}
+
+std::uint64_t RealTimePlatform::TickCount() {
+  return static_cast<std::uint64_t>(NowSeconds() * kTicksPerSecond);
+}
+
+void RealTimePlatform::Pause(double seconds) {
+  const long ticks = PauseTicks(seconds);
+  if (ticks <= 0) {
+    ServiceBeforeRead();
+    return;
+  }
+  // n tick changes: the pause ends when tick (now + n) begins.
+  const auto target_tick = static_cast<double>(TickCount() + static_cast<std::uint64_t>(ticks));
+  WaitUntil(target_tick / kTicksPerSecond, false);
+}
+
+void RealTimePlatform::ServiceSound() {
+  const double now = NowSeconds();
+  if (!SoundDeviceFeeding(now)) {
+    // No sound yet, or none coming: the queue drains on the clock, silently, at the same pace.
+    const auto due = static_cast<std::int64_t>(now * sample_rate_hz_);
+    if (draining_on_clock_ && due > drained_samples_) speaker_.Skip(due - drained_samples_);
+    drained_samples_ = std::max(drained_samples_, due);
+    draining_on_clock_ = true;
+  } else {
+    draining_on_clock_ = false;
+  }
+  if (!SoundDeviceRunning()) return;
+  if (speaker_.Unfinished() > 0 || speaker_.idle_renders() < 2) {
+    sound_idle_since_seconds_ = -1;
+    return;
+  }
+  if (sound_idle_since_seconds_ < 0) sound_idle_since_seconds_ = now;
+  if (now - sound_idle_since_seconds_ >= kSoundIdleRestSeconds) {
+    RestSoundDevice();
+    sound_idle_since_seconds_ = -1;
+  }
+}
+
+void RealTimePlatform::StartDrainingOnClock() {
+  draining_on_clock_ = true;
+  drained_samples_ = static_cast<std::int64_t>(NowSeconds() * sample_rate_hz_);
+}
+
+bool RealTimePlatform::DrainingTonesWait() const {
+  return draining_on_clock_ && speaker_.Unfinished() > 0;
+}
+
+void RealTimePlatform::QueueTone(const Tone& tone) {
+  ServiceSound();
+  while (!speaker_.TryPush(tone))
+    WaitUntil(NowSeconds() + kSoundPollSeconds, false);  // 32 tones wait: until one is done
+  ToneQueued(tone);
+}
+
+void RealTimePlatform::WaitForQueuedTones() {
+  while (speaker_.Unfinished() > 0) WaitUntil(NowSeconds() + kSoundPollSeconds, false);
+}
+
+void RealTimePlatform::PlayTone(int frequency_hz, double duration_ticks) {
+  QueueTone({static_cast<double>(std::max(0, frequency_hz)), ToneUnits(duration_ticks)});
+  ServiceAfterTone();
+}
+
+void RealTimePlatform::PlayTune(std::string_view tune) {
+  for (const Tone& tone : ParseTune(tune)) QueueTone(tone);
+  WaitForQueuedTones();
+}
+
+void RealTimePlatform::FinishSound() {
+  WaitForQueuedTones();
+  // The device still holds its last buffers: let them play out.
+  const double backlog_seconds = SoundDeviceBacklogSeconds();
+  if (backlog_seconds > 0) WaitUntil(NowSeconds() + backlog_seconds, false);
+}
+
+}  // namespace tumbrix::platform
