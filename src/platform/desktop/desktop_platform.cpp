@@ -1,9 +1,6 @@
 // The desktop backend: the screen in an SDL2 window scaled by a whole factor, the pointer and
 // keyboard from its events, the clock from the monotonic clock, and the speaker as an
 // audio device fed from the shared tone queue. This part starts SDL, keeps the clock and waits.
-#include <poll.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +8,7 @@
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/signals.h"
 #include "platform/desktop/x11_connection.h"
+#include "platform/os.h"
 
 namespace tumbrix::platform {
 namespace {
@@ -39,7 +37,7 @@ DesktopPlatform::DesktopPlatform() : RealTimePlatform(kDesktopSampleRateHz, kRun
   const char* requested_driver = SDL_getenv("SDL_VIDEODRIVER");
   if (SDL_getenv("WAYLAND_DISPLAY") == nullptr &&
       (requested_driver == nullptr || SDL_strcasecmp(requested_driver, "x11") == 0))
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    os::SetEnvironmentDefault("XCOMPOSEFILE", "/dev/null");
   {
     DisplayCall call;
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -122,8 +120,7 @@ void DesktopPlatform::WaitUntil(double deadline_seconds, bool until_input) {
         continue;
       }
       // A signal cuts the sleep short.
-      pollfd connection{x11_connection_, POLLIN, 0};
-      poll(&connection, 1, wait_ms);
+      WaitForX11Input(x11_connection_, wait_ms);
       SDL_PumpEvents();
       last_pump_seconds_ = NowSeconds();
       continue;
@@ -145,14 +142,7 @@ void DesktopPlatform::WaitForInput(double max_seconds) {
   RealTimePlatform::WaitForInput(max_seconds);
 }
 
-double DesktopPlatform::TimeOfDaySeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-         static_cast<double>(now.tv_nsec) / 1e9;
-}
+double DesktopPlatform::TimeOfDaySeconds() { return os::LocalTimeOfDaySeconds(); }
 
 std::unique_ptr<Platform> CreateDesktopPlatform() { return std::make_unique<DesktopPlatform>(); }
 

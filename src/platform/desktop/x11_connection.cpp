@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <vector>
 
@@ -26,6 +27,11 @@ int X11ConnectionOf(SDL_Window* window) {
 bool X11EventsPending(SDL_Window* window) {
   Display* display = DisplayOf(window);
   return display && XPending(display) > 0;
+}
+
+void WaitForX11Input(int connection, int timeout_ms) {
+  pollfd readable{connection, POLLIN, 0};
+  poll(&readable, 1, timeout_ms);
 }
 
 namespace {
