@@ -1,13 +1,20 @@
 // Measures the web build as a player feels it, in the system's chromium on a local server:
-// the page's weight, the picture's arrival, the pace of a deal, the answer to a press and the
-// CPU at rest. Prints one table (Markdown rows). Argument: runs per figure (default 5).
-import { readFile } from 'node:fs/promises';
+// the folder's weight, the picture's arrival (from the server and from the offline cache),
+// Lighthouse's scores on a phone, the pace of a deal, the answer to a press and the CPU at
+// rest. Prints one table (Markdown rows). Argument: runs per figure (default 5).
+import { execFile } from 'node:child_process';
+import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 import { gzipSync } from 'node:zlib';
 
 import {
-  kPictureName, launchBrowser, openGame, pressAt, startServer, waitForScreen, webFolder,
+  launchBrowser, openGame, pressAt, startServer, waitForScreen, webFolder,
 } from '../../tests/web/support.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
 
 const runs = Number(process.argv[2] || 5);
 const kTicksPerSecond = 18.20648193359375;
@@ -27,15 +34,18 @@ const row = (what, figure, goal) => {
 
 async function pageWeight() {
   let total = 0;
+  let plain = 0;
   const parts = [];
-  for (const name of ['index.html', 'tumbrix.js', 'tumbrix.wasm', kPictureName]) {
+  for (const name of (await readdir(webFolder)).sort()) {
     const bytes = await readFile(path.join(webFolder, name));
     const packed = gzipSync(bytes, { level: 9 }).length;
     total += packed;
+    plain += bytes.length;
     parts.push(`${name} ${(packed / 1024).toFixed(1)}`);
   }
-  row('web: the whole page gzipped (markup, script, module, picture)',
-      `${(total / 1024).toFixed(1)} KB (${parts.join(', ')})`, '<= 150 KB');
+  row('web: the whole folder gzipped (as sent plainly)',
+      `${(total / 1024).toFixed(1)} KB (${(plain / 1024).toFixed(1)} KB; ${parts.join(', ')})`,
+      '<= 80 KB');
 }
 
 // Navigation start to the first canvas update (the whole picture at once) and to the frame
@@ -65,7 +75,59 @@ async function pictureArrival(browser, url) {
   }
   row('web: navigation to the picture on the canvas, median',
       `${median(presented).toFixed(0)} ms (in a frame: ${median(shown).toFixed(0)} ms)`,
-      '<= 300 ms');
+      '<= 150 ms');
+}
+
+// The same with no network, after one visit: everything from the service worker's cache.
+async function pictureFromCache(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitForScreen(page);
+  for (const deadline = Date.now() + 20000; !(await page.evaluate(
+           async () => navigator.serviceWorker.controller !== null &&
+                        (await caches.keys()).length === 1));) {
+    if (Date.now() > deadline) throw new Error('the folder was never cached');
+    await page.waitForTimeout(50);
+  }
+  await context.setOffline(true);
+  const presented = [];
+  for (let run = 0; run < runs; ++run) {
+    await page.reload();
+    await waitForScreen(page);
+    presented.push(await page.evaluate(() => window.tumbrix.firstPresentMs));
+  }
+  await context.close();
+  row('web: navigation to the picture on the canvas, offline from the cache, median',
+      `${median(presented).toFixed(0)} ms`, '<= 100 ms');
+}
+
+// Lighthouse on a phone (its slow 4G and 4x slower CPU), once on a plain static server and
+// once on one that compresses.
+async function lighthouse(compress) {
+  const server = await startServer({ compress });
+  const profile = await mkdtemp(path.join(os.tmpdir(), 'tumbrix-lighthouse-'));
+  try {
+    const { stdout } = await promisify(execFile)(
+        path.join(here, 'node_modules/.bin/lighthouse'),
+        [server.url, '--output=json', '--quiet',
+         '--only-categories=performance,accessibility,best-practices,seo',
+         `--chrome-flags=--headless=new --no-sandbox --disable-gpu --user-data-dir=${profile}`],
+        { env: { ...process.env, CHROME_PATH: process.env.TUMBRIX_CHROMIUM || '/usr/bin/chromium' },
+          maxBuffer: 64 << 20 });
+    const report = JSON.parse(stdout);
+    const score = (id) => Math.round(report.categories[id].score * 100);
+    const audit = (id) => report.audits[id].displayValue;
+    row(`web: Lighthouse on a phone, served ${compress ? 'compressed' : 'plainly'}`,
+        `performance ${score('performance')}, accessibility ${score('accessibility')}, ` +
+        `best practices ${score('best-practices')}, SEO ${score('seo')} (FCP ` +
+        `${audit('first-contentful-paint')}, LCP ${audit('largest-contentful-paint')}, TBT ` +
+        `${audit('total-blocking-time')}, CLS ${audit('cumulative-layout-shift')})`,
+        'performance >= 95, the others 100');
+  } finally {
+    await server.close();
+    await rm(profile, { recursive: true, force: true });
+  }
 }
 
 // The pace of a deal of 36 stones: each stone is one canvas update, one tick after the last.
@@ -190,6 +252,9 @@ try {
   console.error(`web bench: ${runs} runs a figure`);
   await pageWeight();
   await pictureArrival(browser, server.url);
+  await pictureFromCache(browser, server.url);
+  await lighthouse(false);
+  await lighthouse(true);
   await dealPace(browser, server.url, false);
   await dealPace(browser, server.url, true);
   await pressAnswer(browser, server.url);

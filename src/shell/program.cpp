@@ -30,7 +30,7 @@ std::string TwoDigitCount(std::size_t stones) {
 
 }  // namespace
 
-Program::Program(platform::Platform& platform, std::ostream& console, std::ostream& errors)
+Program::Program(platform::Platform& platform, Console& console, Console& errors)
     : platform_(platform),
       console_(console),
       errors_(errors),
@@ -48,7 +48,7 @@ int Program::Run() {
 std::optional<int> Program::StartUp() {
   // The pointer test comes first: without a pointer nothing else is looked at.
   if (!platform_.ResetPointer()) {
-    console_ << "Critical Error:\nNo Mouse Driver Detected.\n" << std::flush;
+    console_.Write("Critical Error:\nNo Mouse Driver Detected.\n");
     return 1;
   }
   const std::optional<std::string> picture = platform::FindRegularFile(kPictureFileName);
@@ -58,17 +58,17 @@ std::optional<int> Program::StartUp() {
   if (picture) picture_file = platform::FileReader::Open(*picture, failure, error);
   // A name that turned into something else since the search reads as the search would have.
   if (!picture_file && failure == platform::OpenFailure::NotFound) {
-    console_ << "Critical Error:\nFile: " << kPictureFileName << " not found.\n" << std::flush;
+    console_.Write(std::string("Critical Error:\nFile: ") + kPictureFileName + " not found.\n");
     return 1;
   }
   if (!picture_file) {
-    errors_ << "tumbrix: picture file " << *picture << ": " << error << '\n';
+    errors_.Write("tumbrix: picture file " + *picture + ": " + error + '\n');
     return 1;
   }
   platform::Screen& screen = platform_.screen();
   screen.OpenGraphicsScreen();
   if (const std::optional<std::string> read_error = LoadBackgroundPicture(screen, *picture_file)) {
-    errors_ << "tumbrix: picture file " << *picture << ": " << *read_error << '\n';
+    errors_.Write("tumbrix: picture file " + *picture + ": " + *read_error + '\n');
     return 1;
   }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
+#include <string_view>
 
 #include "controls/control_panel.h"
 #include "platform/platform.h"
@@ -14,11 +14,19 @@
 
 namespace tumbrix {
 
+// Where the program's messages go: a terminal on the desktop, the page in a browser. Not a
+// stream, so that the browser build carries no stream or locale code.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Write(std::string_view text) = 0;
+};
+
 class Program {
  public:
   // Fatal start-up messages go to `console`; a picture file that cannot be read is reported on
   // `errors`.
-  Program(platform::Platform& platform, std::ostream& console, std::ostream& errors);
+  Program(platform::Platform& platform, Console& console, Console& errors);
 
   // Runs start-up and then the main loop until the user quits; returns the exit status.
   int Run();
@@ -43,8 +51,8 @@ class Program {
   void RestUntilInput();
 
   platform::Platform& platform_;
-  std::ostream& console_;
-  std::ostream& errors_;
+  Console& console_;
+  Console& errors_;
   GameState state_;
   RandomGenerator random_;
   View view_;

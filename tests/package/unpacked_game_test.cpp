@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "picture_on_screen.h"
 #include "shell/background_picture.h"
 #include "support/case_name.h"
+#include "support/child_process.h"
+#include "support/picture_on_screen.h"
+#include "support/scratch_folder.h"
 #include "support/waiting.h"
 
 namespace tumbrix {
@@ -46,22 +48,10 @@ class UnpackedGameTest : public ::testing::TestWithParam<FolderCase> {
     if (root == nullptr || std::getenv("DISPLAY") == nullptr)
       GTEST_SKIP() << "run by the package check, which unpacks the package and starts Xvfb";
     root_ = root;
-    folder_ = fs::temp_directory_path() / ("tumbrix_unpacked_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-
-  void TearDown() override {
-    if (game_ > 0) {
-      ::kill(game_, SIGKILL);
-      ::waitpid(game_, nullptr, 0);
-    }
-    if (!folder_.empty()) fs::remove_all(folder_);
   }
 
   fs::path root_;
-  fs::path folder_;
-  pid_t game_ = -1;
+  testing::ScratchFolder folder_;
 };
 
 TEST_P(UnpackedGameTest, LauncherPlaysTheRightPictureAndEscEndsTheGame) {
@@ -81,14 +71,11 @@ TEST_P(UnpackedGameTest, LauncherPlaysTheRightPictureAndEscEndsTheGame) {
   ASSERT_FALSE(LoadBackgroundPicture(expected, expected_file.string()).has_value());
 
   const fs::path launcher = root_ / "usr/games/tumbrix";
-  game_ = ::fork();
-  ASSERT_GE(game_, 0);
-  if (game_ == 0) {
-    if (::chdir(folder_.c_str()) != 0) ::_exit(126);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::execl(launcher.c_str(), launcher.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  testing::Launch launch;
+  launch.arguments = {launcher.string()};
+  launch.folder = folder_.path().string();
+  launch.environment = {{"SDL_AUDIODRIVER", "dummy"}};
+  testing::ChildProcess game(testing::Program(launch));
   std::string window;
   ASSERT_TRUE(WaitFor([&] {
     window = Output("xdotool search --name '^Tumbrix$' 2>/dev/null | head -n 1");
@@ -102,12 +89,14 @@ TEST_P(UnpackedGameTest, LauncherPlaysTheRightPictureAndEscEndsTheGame) {
 
   int status = 0;
   ASSERT_TRUE(WaitFor([&] {
-    if (::waitpid(game_, &status, WNOHANG) == game_) return true;
+    if (const std::optional<int> end = game.EndStatus()) {
+      status = *end;
+      return true;
+    }
     // The window may be gone by now: the key's own failure does not matter.
     std::system(("xdotool key --window " + window + " Escape 2>/dev/null").c_str());
     return false;
   })) << "Esc did not end the game";
-  game_ = -1;
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -1,6 +1,6 @@
 // The desktop backend in a real window on a virtual X display: what is drawn shows with the
-// palette's colours, and clicks and keys arrive in 640 x 480 pixels. Run under xvfb-run;
-// TUMBRIX_EXPECT_SCALE says which whole scale the display size leads to.
+// palette's colours, and clicks and keys arrive in 640 x 480 pixels. Run on a virtual display of
+// its own; TUMBRIX_EXPECT_SCALE says which whole scale the display size leads to.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
+#include "support/waiting.h"
 #include "support/x11_snapshot.h"
+#include "support/x11_window.h"
 
 namespace tumbrix::platform {
 namespace {
@@ -23,20 +27,64 @@ void RunCommand(const std::string& command) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// Lets the window take every event already sent to it without reading a key, then reads
-// the keys waiting, in order.
-std::vector<std::string> ReadKeysAfterTheyArrive(Platform& platform) {
-  for (int tick = 0; tick < 6; ++tick) platform.Pause(1 / kTicksPerSecond);
-  std::vector<std::string> keys;
+// Keeps the window taking events, without reading a key, until `done` holds; false when it
+// never does (a guard against a hang, not a limit on how soon).
+bool ServeUntil(Platform& platform, const std::function<bool()>& done) {
+  return tumbrix::testing::WaitFor([&] {
+    platform.WaitForInput(0.02);
+    return done();
+  });
+}
+
+// Presses the keys, then clicks: events arrive in order, so once the click is read every key
+// before it has been taken, and the keys waiting are read, in order. The pointer must be over
+// the window.
+std::vector<std::string> PressAndReadKeys(Platform& platform, const std::string& keys) {
+  platform.ReadButtonPress(kLeftButton);
+  RunCommand("xdotool " + keys + " click 1");
+  EXPECT_TRUE(ServeUntil(platform, [&] { return platform.ReadButtonPress(kLeftButton).count > 0; }))
+      << "the click after the keys never arrived";
+  std::vector<std::string> read;
   for (std::string key = platform.ReadKey(); !key.empty(); key = platform.ReadKey())
-    keys.push_back(key);
-  return keys;
+    read.push_back(key);
+  return read;
+}
+
+// Where the yellow frame drawn round the screen shows on the display.
+struct FrameOnDisplay {
+  int left = 0;
+  int top = 0;
+  int scale = 0;
+};
+
+FrameOnDisplay FindYellowFrame(const Snapshot& snapshot) {
+  int left = snapshot.width, top = snapshot.height, right = -1;
+  for (int y = 0; y < snapshot.height; ++y)
+    for (int x = 0; x < snapshot.width; ++x)
+      if (snapshot.At(x, y) == kPalette[14]) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+      }
+  if (right < 0) return {};
+  return {left, top, (right - left + 1) / kScreenWidth};
+}
+
+// The game's window, once it exists.
+unsigned long GameWindow() {
+  unsigned long window = 0;
+  EXPECT_TRUE(tumbrix::testing::WaitFor([&] {
+    window = tumbrix::testing::FindWindow("Tumbrix");
+    return window != 0;
+  })) << "no window";
+  return window;
 }
 
 TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
   const char* expected_scale_text = std::getenv("TUMBRIX_EXPECT_SCALE");
   if (expected_scale_text == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
   const int expected_scale = std::atoi(expected_scale_text);
+  ASSERT_TRUE(tumbrix::testing::LetFocusFollowThePointer());  // keys go to the window below
 
   std::unique_ptr<Platform> platform = CreateDesktopPlatform();
   ASSERT_TRUE(platform->ResetPointer()) << "no display";
@@ -46,21 +94,31 @@ TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
   screen.DrawBox(0, 0, 639, 479, 14);
   for (int colour = 0; colour < 16; ++colour)  // a 40-pixel band of each colour
     screen.FillBox(40 * colour, 200, 40 * colour + 39, 279, colour);
-  for (int i = 0; i < 10; ++i) platform->WaitForInput(0.02);
 
-  Snapshot snapshot = TakeSnapshot();
-  ASSERT_GT(snapshot.width, 0);
-  // The window is where the yellow frame is: its corners give place and scale.
-  int left = snapshot.width, top = snapshot.height, right = -1, bottom = -1;
-  for (int y = 0; y < snapshot.height; ++y)
-    for (int x = 0; x < snapshot.width; ++x)
-      if (snapshot.At(x, y) == kPalette[14]) {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
-        bottom = std::max(bottom, y);
-      }
-  ASSERT_GE(right, 0) << "nothing drawn shows on the display";
+  // The window is where the yellow frame is: its corners give place and scale. Waited for
+  // until the last band drawn shows, where the window stays.
+  const bool fills_display = std::getenv("TUMBRIX_EXPECT_FILLED_DISPLAY") != nullptr;
+  Snapshot snapshot;
+  int left = 0, top = 0, right = -1, bottom = -1;
+  const auto shows_everything = [&] {
+    snapshot = TakeSnapshot();
+    left = snapshot.width, top = snapshot.height, right = -1, bottom = -1;
+    for (int y = 0; y < snapshot.height; ++y)
+      for (int x = 0; x < snapshot.width; ++x)
+        if (snapshot.At(x, y) == kPalette[14]) {
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x);
+          bottom = std::max(bottom, y);
+        }
+    const int width = right - left + 1;
+    // A window manager that fills the display resizes the window after it first shows.
+    const bool placed = !fills_display || (left == (snapshot.width - width) / 2 &&
+                                           top == (snapshot.height - (bottom - top + 1)) / 2);
+    return right >= 0 && width % kScreenWidth == 0 && placed &&
+           snapshot.At(right - width / 32, (top + bottom) / 2) == kPalette[15];
+  };
+  ASSERT_TRUE(ServeUntil(*platform, shows_everything)) << "what was drawn never showed whole";
   const int scale = (right - left + 1) / kScreenWidth;
   EXPECT_EQ(scale, expected_scale);
   ASSERT_EQ(right - left + 1, kScreenWidth * scale);
@@ -112,35 +170,17 @@ TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
 
   // Keys go to the window under the pointer: a character, an extended key, Esc. Esc is read
   // before the keys that wait.
-  RunCommand("xdotool key space F1 Escape");
-  std::vector<std::string> keys = ReadKeysAfterTheyArrive(*platform);
+  std::vector<std::string> keys = PressAndReadKeys(*platform, "key space F1 Escape");
   EXPECT_EQ(keys, (std::vector<std::string>{"\x1b", " ", std::string("\0;", 2)}));
   EXPECT_EQ(platform->ReadKey(), "");
 
-  // Tones play through the audio device (or drain on the clock) and the queue empties.
+  // Tones play through the audio device (or drain on the clock) before the tune returns: a
+  // 0.4-tick tone and seven 1/64 notes at tempo 150, the last dotted, 3.8 ticks in all.
+  const std::uint64_t start = platform->TickCount();
   platform->PlayTone(440, 0.4);
   platform->PlayTune("T150L64MSO0F>CG>DA>EB.");
   platform->FinishSound();
-}
-
-// Where the yellow frame drawn round the screen shows on the display.
-struct FrameOnDisplay {
-  int left = 0;
-  int top = 0;
-  int scale = 0;
-};
-
-FrameOnDisplay FindYellowFrame(const Snapshot& snapshot) {
-  int left = snapshot.width, top = snapshot.height, right = -1;
-  for (int y = 0; y < snapshot.height; ++y)
-    for (int x = 0; x < snapshot.width; ++x)
-      if (snapshot.At(x, y) == kPalette[14]) {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
-      }
-  if (right < 0) return {};
-  return {left, top, (right - left + 1) / kScreenWidth};
+  EXPECT_GE(platform->TickCount() - start, 3u);
 }
 
 // A window larger than the picture (a window manager fills the display with it; Alt+Enter
@@ -191,8 +231,17 @@ TEST(DesktopTest, ALargerWindowCentresThePictureAndKeepsThePointerInScreenPixels
     EXPECT_EQ(press.y, y);
   };
   check_centred("filled by the window manager", 201, 99);
+  // Filled either way, the window differs only in the state the window manager keeps.
+  const unsigned long window = GameWindow();
+  ASSERT_FALSE(tumbrix::testing::MarkedFullScreen(window));
   RunCommand("xdotool search --sync --name '^Tumbrix$' windowfocus --sync key alt+Return");
+  EXPECT_TRUE(ServeUntil(*platform, [&] { return tumbrix::testing::MarkedFullScreen(window); }))
+      << "not full screen";
   check_centred("full screen", 639, 0);
+  RunCommand("xdotool key alt+Return");
+  EXPECT_TRUE(ServeUntil(*platform, [&] { return !tumbrix::testing::MarkedFullScreen(window); }))
+      << "full screen was not left";
+  check_centred("back from full screen", 0, 479);
   EXPECT_EQ(platform->ReadKey(), "") << "Alt+Enter is the platform's own";
 }
 
@@ -204,32 +253,43 @@ TEST(DesktopTest, EscapeGoesFirstAndHeldKeysDoNotPileUp) {
   ASSERT_TRUE(platform->ResetPointer()) << "no display";
   platform->screen().OpenGraphicsScreen();
   platform->screen().FillBox(0, 0, 639, 479, 2);
-  for (int i = 0; i < 10; ++i) platform->WaitForInput(0.02);
-  RunCommand("xdotool search --sync --name '^Tumbrix$' windowfocus --sync");
+  ASSERT_TRUE(ServeUntil(*platform, [] {
+    const Snapshot snapshot = TakeSnapshot();
+    return snapshot.width > 0 && std::find(snapshot.pixels.begin(), snapshot.pixels.end(),
+                                           kPalette[2]) != snapshot.pixels.end();
+  })) << "the window never showed";
+  const unsigned long window = GameWindow();
+  RunCommand("xdotool mousemove --window " + std::to_string(window) + " 10 10 windowfocus --sync " +
+             std::to_string(window));
 
-  std::string storm = "xdotool key --delay 1";
-  for (int i = 0; i < 40; ++i) storm += " space";
-  RunCommand(storm + " Escape");
-  std::vector<std::string> keys = ReadKeysAfterTheyArrive(*platform);
-  ASSERT_FALSE(keys.empty());
-  EXPECT_EQ(keys.front(), "\x1b");
-  keys.erase(keys.begin());
-  EXPECT_GE(keys.size(), 1u);
-  EXPECT_LE(keys.size(), 16u) << "the keyboard buffer holds 16 keys";
-  EXPECT_EQ(std::count(keys.begin(), keys.end(), " "), static_cast<long>(keys.size()));
+  // The buffer keeps the first 16 keys, and the Esc goes before them. Four keys in turn: one
+  // key pressed again within a millisecond of its release would count as a held key's repeat.
+  std::string storm = "key --delay 1";
+  std::vector<std::string> expected = {"\x1b"};
+  for (int i = 0; i < 40; ++i) {
+    const char key = "abcd"[i % 4];
+    storm += std::string(" ") + key;
+    if (expected.size() <= 16) expected.emplace_back(1, key);
+  }
+  EXPECT_EQ(PressAndReadKeys(*platform, storm + " Escape"), expected);
 
   // Held for longer than the repeat delay while nothing is read: one space, not a dozen.
-  RunCommand("xdotool keydown space sleep 1.5 keyup space");
-  EXPECT_EQ(ReadKeysAfterTheyArrive(*platform), std::vector<std::string>{" "});
+  EXPECT_EQ(PressAndReadKeys(*platform, "keydown space sleep 1.5 keyup space"),
+            std::vector<std::string>{" "});
   // Held while the program reads: repeats arrive one at a time, as the queue empties.
   RunCommand("xdotool keydown space");
   int spaces = 0;
-  for (int tick = 0; tick < 30; ++tick) {
-    platform->Pause(1 / kTicksPerSecond);
-    spaces += platform->ReadKey() == " ";
-  }
+  EXPECT_TRUE(ServeUntil(*platform,
+                         [&] {
+                           for (std::string key = platform->ReadKey(); !key.empty();
+                                key = platform->ReadKey()) {
+                             EXPECT_EQ(key, " ");
+                             ++spaces;
+                           }
+                           return spaces >= 3;
+                         }))
+      << "repeats of a held key are not read: " << spaces;
   RunCommand("xdotool keyup space");
-  EXPECT_GE(spaces, 3) << "repeats of a held key are still read";
 }
 
 // On a display the window cannot be drawn on (8 bits a pixel), the reset fails at start-up
@@ -257,8 +317,11 @@ TEST(DesktopTest, WithoutADisplayThePointerResetReportsNoDriver) {
   std::uint64_t start = platform->TickCount();
   platform->Pause(0.1);
   EXPECT_GE(platform->TickCount(), start + 2);
-  for (int i = 0; i < 40; ++i) platform->PlayTone(500, 0.1);  // more than the queue holds
+  // More than the queue holds, 4 ticks in all: they drain on the clock before the end.
+  start = platform->TickCount();
+  for (int i = 0; i < 40; ++i) platform->PlayTone(500, 0.1);
   platform->FinishSound();
+  EXPECT_GE(platform->TickCount() - start, 3u);
   EXPECT_EQ(platform->ReadKey(), "");
   // No input can ever come: waiting for it is a failure, not a hang.
   EXPECT_THROW(platform->WaitForInput(0.01), PlatformFailure);

@@ -1,22 +1,43 @@
 // The picture file's search and open among what only POSIX file systems hold: FIFOs, sockets,
-// devices and links, files differing only in case, and files that may not be read.
+// devices and links, files differing only in case, and files that may not be read. The reads
+// themselves are tested on every system in files_test.cpp.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <tuple>
 
-#include "files_test_fixture.h"
 #include "platform/platform.h"
+#include "support/child_process.h"
+#include "support/scratch_folder.h"
 
 namespace tumbrix::platform {
 namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_.Enter(); }
+  static void WriteFile(const std::string& name, std::size_t size) {
+    std::ofstream out(name, std::ios::binary);
+    for (std::size_t i = 0; i < size; ++i) out.put(static_cast<char>(i * 31 % 251));
+  }
+  testing::ScratchFolder folder_;
+};
 
 TEST_F(FilesTest, SearchMatchesRegularFilesWithoutRegardToCase) {
   EXPECT_FALSE(FindRegularFile("TUMBRIX!.DAT"));
@@ -131,14 +152,38 @@ TEST_F(FilesTest, OpenAndReadErrorsReachTheCaller) {
   EXPECT_EQ(error, "cannot open: No such file or directory");
   EXPECT_EQ(failure, OpenFailure::NotFound);
 
-  if (::geteuid() != 0) {  // the superuser opens any file
-    WriteFile("locked", 10);
-    fs::permissions("locked", fs::perms::none);
-    error.clear();
-    EXPECT_FALSE(FileReader::Open("locked", failure, error));
-    EXPECT_EQ(failure, OpenFailure::CannotOpen) << "there, but not to be read";
-    EXPECT_EQ(error, "cannot open: Permission denied");
-  }
+  // There, but not to be read: opened by a child, which as the superuser (who opens any file)
+  // first drops its rights to those of nobody. It reports the failure kind and the error.
+  WriteFile("locked", 10);
+  fs::permissions("locked", fs::perms::none);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  testing::ChildProcess child([&] {
+    ::close(report[0]);
+    if (::geteuid() == 0) {
+      const passwd* nobody = ::getpwnam("nobody");
+      if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+          ::setuid(nobody->pw_uid) != 0)
+        return 2;
+    }
+    OpenFailure child_failure = OpenFailure::NotFound;
+    std::string child_error;
+    if (FileReader::Open("locked", child_failure, child_error)) return 3;
+    const std::string line = std::to_string(static_cast<int>(child_failure)) + " " + child_error;
+    return ::write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0
+                                                                                             : 4;
+  });
+  ::close(report[1]);
+  std::string reported;
+  std::array<char, 256> chunk{};
+  for (ssize_t got; (got = ::read(report[0], chunk.data(), chunk.size())) > 0;)
+    reported.append(chunk.data(), static_cast<std::size_t>(got));
+  ::close(report[0]);
+  const std::optional<int> status = child.WaitForEnd();
+  ASSERT_TRUE(status && WIFEXITED(*status)) << "the child did not end";
+  ASSERT_EQ(WEXITSTATUS(*status), 0) << "2: rights not dropped, 3: opened";
+  EXPECT_EQ(reported, std::to_string(static_cast<int>(OpenFailure::CannotOpen)) +
+                          " cannot open: Permission denied");
 
   // A regular file by its status whose first byte cannot be read.
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no unreadable file to open";

@@ -11,7 +11,7 @@
 namespace tumbrix::platform {
 namespace {
 
-TEST_F(FilesTest, SearchFindsTheNameInAnyCaseButNeverADirectory) {
+TEST_F(FileReadsTest, SearchFindsTheNameInAnyCaseButNeverADirectory) {
   EXPECT_FALSE(FindRegularFile("TUMBRIX!.DAT"));
   fs::create_directory("tumbrix!.dat");
   EXPECT_FALSE(FindRegularFile("TUMBRIX!.DAT")) << "a directory never counts";
@@ -21,7 +21,7 @@ TEST_F(FilesTest, SearchFindsTheNameInAnyCaseButNeverADirectory) {
   EXPECT_FALSE(FindRegularFile("TUMBRIX.DAT"));
 }
 
-TEST_F(FilesTest, ReadsComeInFullBlocksAndFewerBytesOnlyAtTheEnd) {
+TEST_F(FileReadsTest, ReadsComeInFullBlocksAndFewerBytesOnlyAtTheEnd) {
   WriteFile("data", 70000);
   std::string error;
   OpenFailure failure{};
@@ -62,7 +62,8 @@ std::vector<std::uint8_t> EveryByteValue() {
   return bytes;
 }
 
-class StoredBytesTest : public FilesTest, public ::testing::WithParamInterface<StoredBytesCase> {};
+class StoredBytesTest : public FileReadsTest,
+                        public ::testing::WithParamInterface<StoredBytesCase> {};
 
 TEST_P(StoredBytesTest, ReadToTheEndExactlyAsStored) {
   const std::vector<std::uint8_t>& stored = GetParam().bytes;
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Gone, or a directory in its place, by the time of the open: "not found", as the search says.
-class OpenGoneTest : public FilesTest, public ::testing::WithParamInterface<bool> {};
+class OpenGoneTest : public FileReadsTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(OpenGoneTest, ReportsNotFoundWithItsReason) {
   const bool directory_in_its_place = GetParam();
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(MissingOrDirectory, OpenGoneTest, ::testing::Bool(),
                            return case_info.param ? "Directory" : "Missing";
                          });
 
-TEST_F(FilesTest, ReadsFromAMovedReaderFail) {
+TEST_F(FileReadsTest, ReadsFromAMovedReaderFail) {
   WriteFile("data", 10);
   std::string error;
   OpenFailure failure{};

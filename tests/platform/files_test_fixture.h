@@ -13,7 +13,7 @@ namespace tumbrix::platform {
 
 namespace fs = std::filesystem;
 
-class FilesTest : public ::testing::Test {
+class FileReadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();

@@ -184,7 +184,7 @@ class PushButtonTest : public ::testing::TestWithParam<PushButtonCase> {
     return run;
   }
 
-  ScratchFolder folder;
+  ProgramFolder folder;
 };
 
 TEST_P(PushButtonTest, KeyActsExactlyLikeTheButton) {

@@ -9,34 +9,8 @@ namespace tumbrix::testing {
 
 namespace fs = std::filesystem;
 
-ScratchFolder::ScratchFolder() : previous_(fs::current_path()) {
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = "shell_test_" + std::to_string(::getpid()) + "_" + test->test_suite_name() +
-                     "_" + test->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  path_ = fs::temp_directory_path() / name;
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-  fs::current_path(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  fs::current_path(previous_, ignored);
-  fs::remove_all(path_, ignored);
-}
-
-void ScratchFolder::CopyDefaultPicture(const std::string& name) const {
-  fs::copy_file(TUMBRIX_DEFAULT_PICTURE, path_ / name, fs::copy_options::overwrite_existing);
-}
-
-void ScratchFolder::WriteFile(const std::string& name,
-                              const std::vector<std::uint8_t>& bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+void ProgramFolder::CopyDefaultPicture(const std::string& name) const {
+  fs::copy_file(TUMBRIX_DEFAULT_PICTURE, path() / name, fs::copy_options::overwrite_existing);
 }
 
 void SessionPlatform::ShowPointer() {

@@ -15,24 +15,18 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "shell/program.h"
+#include "shell/stream_console.h"
+#include "support/scratch_folder.h"
 
 namespace tumbrix::testing {
 
-// Makes a fresh folder the current one for the life of the object.
-class ScratchFolder {
+// A scratch folder that is the current one for the life of the object, where the program
+// looks for its picture.
+class ProgramFolder : public ScratchFolder {
  public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
+  ProgramFolder() { Enter(); }
   // Puts the default picture into the folder under `name`.
   void CopyDefaultPicture(const std::string& name = "TUMBRIX!.DAT") const;
-  void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
 };
 
 // The headless backend behind a layer that notes what the program asks of the pointer, the
@@ -127,7 +121,9 @@ struct Session {
   SessionPlatform platform;
   std::ostringstream console;
   std::ostringstream errors;
-  Program program{platform, console, errors};
+  StreamConsole console_sink{console};
+  StreamConsole errors_sink{errors};
+  Program program{platform, console_sink, errors_sink};
 };
 
 // A started session in a scratch folder holding the default picture.
@@ -138,7 +134,7 @@ class SessionTest : public ::testing::Test {
     session.StartUp();
   }
 
-  ScratchFolder folder;
+  ProgramFolder folder;
   Session session;
 };
 

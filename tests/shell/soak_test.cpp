@@ -14,7 +14,7 @@ constexpr std::uint64_t kPassLimit = 100000;
 
 class SoakTest : public ::testing::TestWithParam<std::uint64_t> {
  protected:
-  ScratchFolder folder;
+  ProgramFolder folder;
 };
 
 TEST_P(SoakTest, StonesAreOnlyEverMovedAndEveryGameEnds) {

@@ -35,7 +35,7 @@ void PrintTo(const StartUpCase& c, std::ostream* out) { *out << c.name; }
 
 class StartUpTest : public ::testing::TestWithParam<StartUpCase> {
  protected:
-  ScratchFolder folder;
+  ProgramFolder folder;
 };
 
 TEST_P(StartUpTest, RefusesWithItsMessageOrRuns) {
@@ -122,7 +122,7 @@ void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
 
 class PictureFileTest : public ::testing::TestWithParam<PictureCase> {
  protected:
-  ScratchFolder folder;
+  ProgramFolder folder;
 };
 
 TEST_P(PictureFileTest, ScreenShowsThePlanesOfTheFile) {
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnreadablePictureTest, EndsWithAOneLineReport) {
   // A link to a file that opens but whose first byte cannot be read.
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no unreadable file to link to";
-  ScratchFolder folder;
+  ProgramFolder folder;
   fs::create_symlink("/proc/self/mem", "TUMBRIX!.DAT");
   Session session(EndingWithEsc());
   const int status = session.program.Run();
@@ -226,7 +226,7 @@ TEST(UnreadablePictureTest, EndsWithAOneLineReport) {
 }
 
 TEST(QuitTest, PointerHiddenScreenClearedTonesPlayedOut) {
-  ScratchFolder folder;
+  ProgramFolder folder;
   folder.CopyDefaultPicture();
   Session session;
   // A warble still sounding when Esc comes; the exit click queues behind it.

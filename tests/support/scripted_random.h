@@ -1,11 +1,12 @@
-// Random generators for tests: one that hands out a script of numbers, one seeded and
-// reproducible for long runs.
+// Random generators for tests: one that hands out a script of numbers, one that repeats its
+// numbers, one seeded and reproducible for long runs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -43,6 +44,22 @@ class ScriptedRandom : public UniformRandom {
   std::size_t draws_ = 0;
   std::optional<double> fallback_;
   RecordingPresentation* recorder_ = nullptr;
+};
+
+// Hands out the numbers it was given, over and over.
+class CyclingRandom final : public UniformRandom {
+ public:
+  explicit CyclingRandom(std::vector<double> values = {0.5}) : values_(std::move(values)) {}
+  double NextUniform() override {
+    const double value = values_[next_ % values_.size()];
+    ++next_;
+    return value;
+  }
+  std::size_t draws() const { return next_; }
+
+ private:
+  std::vector<double> values_;
+  std::size_t next_ = 0;
 };
 
 // The program's own generator with a fixed seed, for runs of many games.

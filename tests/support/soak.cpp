@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "shell/program.h"
 #include "shell/screen_regions.h"
+#include "shell/stream_console.h"
 
 namespace tumbrix::testing {
 
@@ -145,7 +146,9 @@ SoakReport RunSoak(std::uint64_t seed, const std::function<bool(const SoakReport
   options.escape_when_script_ends = false;
   platform::HeadlessPlatform platform(options);
   std::ostringstream console, errors;
-  Program program(platform, console, errors);
+  StreamConsole console_sink(console);
+  StreamConsole errors_sink(errors);
+  Program program(platform, console_sink, errors_sink);
   if (program.StartUp()) {
     report.fault = "start-up failed: " + console.str() + errors.str();
     return report;

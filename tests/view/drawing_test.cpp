@@ -4,16 +4,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "recording_platform.h"
 #include "sprite_picture.h"
+#include "support/recording_platform.h"
+#include "support/scripted_random.h"
 #include "view/view.h"
 
 namespace tumbrix {
 namespace {
 
 using sprites::Picture;
+using testing::CyclingRandom;
 using testing::RecordingPlatform;
-using testing::ScriptedRandom;
 
 constexpr int kBackdrop = 9;  // a colour the view never draws with
 
@@ -29,7 +30,7 @@ struct Rect {
 struct DrawingFixture : ::testing::Test {
   RecordingPlatform platform;
   Settings settings;
-  ScriptedRandom random;
+  CyclingRandom random;
   View view{platform, settings, random};
   platform::Screen& screen = platform.screen();
 
@@ -63,7 +64,7 @@ class StonePlacement : public DrawingFixture, public ::testing::WithParamInterfa
 
 TEST_P(StonePlacement, CornerFollowsItsOwnRandomNumbers) {
   const StoneCase& c = GetParam();
-  random = ScriptedRandom(c.uniforms);
+  random = CyclingRandom(c.uniforms);
   Fill(15);
   view.DrawStone(c.position, 2);
   EXPECT_EQ(random.draws(), 4u);
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, StonePlacement,
                              StoneCase{7, {0.5, 0.9, 0.25, 0.9}, 561, 126}));
 
 TEST_F(DrawingFixture, StoneTakesItsColoursOnAWhiteDiscAndAndsOutsideIt) {
-  random = ScriptedRandom({0, 0, 0, 0});
+  random = CyclingRandom({0, 0, 0, 0});
   Fill(6);  // brown: bits 1 and 2
   view.DrawStone(1, 0);
   const Picture stone = PictureFile("stone0.txt");
@@ -119,9 +120,9 @@ TEST_F(DrawingFixture, StoneTakesItsColoursOnAWhiteDiscAndAndsOutsideIt) {
 
 TEST_F(DrawingFixture, LaterStoneCoversTheEarlierUnderItsDisc) {
   Fill(0);
-  random = ScriptedRandom({0, 0, 0, 0});
+  random = CyclingRandom({0, 0, 0, 0});
   view.DrawStone(2, 1);
-  random = ScriptedRandom({0, 0.34, 0, 0});
+  random = CyclingRandom({0, 0.34, 0, 0});
   view.DrawStone(2, 3);
   // The blue stone's left part still shows, the magenta one lies over the overlap.
   const Picture blue = PictureFile("stone1.txt");

@@ -1,21 +1,22 @@
 // The exact tone series of every sound effect, and the pauses that go with them.
 #include <gtest/gtest.h>
 
-#include "recording_platform.h"
+#include "support/recording_platform.h"
+#include "support/scripted_random.h"
 #include "view/view.h"
 
 namespace tumbrix {
 namespace {
 
+using testing::CyclingRandom;
 using testing::RecordingPlatform;
-using testing::ScriptedRandom;
 using testing::SoundEvent;
 using testing::Tone;
 
 struct ViewFixture : ::testing::Test {
   RecordingPlatform platform;
   Settings settings;
-  ScriptedRandom random;
+  CyclingRandom random;
   View view{platform, settings, random};
 
   ViewFixture() { settings.SoundEnabled() = 1; }

@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
 
 import {
-  decodePicture, defaultPicture, differingPixels, kPictureName, launchBrowser, openGame,
-  pagePoint, pitBox, pressAt, readScreen, showsText, startServer, waitForScreen,
+  defaultPicture, differingPixels, kPictureName, launchBrowser, openGame,
+  pagePoint, pitBox, pressAt, readScreen, settledScreen, showsText, startServer, waitForScreen,
   waitForScreenWhere,
 } from './support.mjs';
 
@@ -64,60 +64,11 @@ async function deal(page) {
       { what: 'stones in all twelve pits' });
 }
 
-// The screen once it has stopped changing for `quiet` milliseconds.
-async function settledScreen(page, quiet = 400) {
-  let last = await readScreen(page);
-  let since = Date.now();
-  for (const deadline = Date.now() + 20000; Date.now() < deadline;) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    const screen = await readScreen(page);
-    if (differingPixels(screen, last) > 0) {
-      last = screen;
-      since = Date.now();
-    } else if (Date.now() - since >= quiet) {
-      return screen;
-    }
-  }
-  throw new Error('the screen did not settle');
-}
-
 describe('the page', () => {
   test('after loading, the canvas equals the picture file pixel for pixel', async () => {
     const { page } = await newGame();
     await waitForScreen(page);
     assert.equal(differingPixels(await readScreen(page), picture), 0);
-  });
-
-  test('the canvas takes the largest whole factor that fits, on whole device pixels', async () => {
-    const cases = [
-      { viewport: { width: 800, height: 600 }, ratio: 1, scale: 1 },
-      { viewport: { width: 1400, height: 1100 }, ratio: 1, scale: 2 },
-      { viewport: { width: 1400, height: 1100 }, ratio: 2, scale: 4 },
-      { viewport: { width: 1000, height: 700 }, ratio: 1.5, scale: 2 },
-      { viewport: { width: 500, height: 400 }, ratio: 1, scale: 1 },  // never below one
-    ];
-    for (const { viewport, ratio, scale } of cases) {
-      const context = await browser.newContext({ viewport, deviceScaleFactor: ratio });
-      const page = await context.newPage();
-      await page.goto(server.url);
-      await waitForScreen(page);
-      const shown = await page.evaluate(() => {
-        const box = document.getElementById('screen').getBoundingClientRect();
-        return { x: box.x, y: box.y, width: box.width, height: box.height,
-                 ratio: window.devicePixelRatio };
-      });
-      const label = `${viewport.width}x${viewport.height} at ${ratio}`;
-      // Layout keeps sizes in 1/64 of a CSS pixel: within that of whole device pixels.
-      const kLayoutStep = 1 / 64;
-      assert.ok(Math.abs(shown.width * ratio - 640 * scale) <= kLayoutStep * ratio,
-                `${label}: width ${shown.width}`);
-      assert.ok(Math.abs(shown.height * ratio - 480 * scale) <= kLayoutStep * ratio,
-                `${label}: height ${shown.height}`);
-      for (const edge of [shown.x, shown.y])
-        assert.ok(Math.abs(edge * ratio - Math.round(edge * ratio)) <= kLayoutStep * ratio,
-                  `${label}: edge ${edge}`);
-      await context.close();
-    }
   });
 
   test('presses land on the same screen pixels at every scale', async () => {
@@ -147,12 +98,16 @@ describe('the page', () => {
   test('the canvas follows a resize of the page', async () => {
     const { page } = await newGame({ viewport: { width: 800, height: 600 } });
     await waitForScreen(page);
-    await page.setViewportSize({ width: 1500, height: 1200 });
+    await page.setViewportSize({ width: 1500, height: 900 });
     await page.waitForFunction(
-        () => document.getElementById('screen').getBoundingClientRect().width === 1280);
+        () => document.getElementById('screen').getBoundingClientRect().height === 900);
     const box = await page.locator('#screen').boundingBox();
-    // Centred on black: as much room to the left as to the right.
-    assert.ok(Math.abs(box.x - (1500 - box.x - box.width)) <= 1, `left edge ${box.x}`);
+    const bar = await page.locator('#bar').boundingBox();
+    // The bar moves to the side, where it takes less from the game; the game is centred on
+    // black beside it.
+    assert.equal(bar.height, 900);
+    const left = box.x - bar.width;
+    assert.ok(Math.abs(left - (1500 - box.x - box.width)) <= 1, `left edge ${box.x}`);
   });
 
   test('Alt+Enter and the button toggle full screen; the space bar stays the game\'s', async () => {
@@ -161,9 +116,11 @@ describe('the page', () => {
     const fullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
     await page.keyboard.press('Alt+Enter');
     await page.waitForFunction(() => document.fullscreenElement !== null);
-    // No bar in full screen: the canvas is centred on the whole screen.
-    await page.waitForFunction(
-        () => document.getElementById('screen').getBoundingClientRect().top === 60);
+    // No bar in full screen: the game takes the whole screen.
+    await page.waitForFunction(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return box.top === 0 && box.height === 600;
+    });
     await page.keyboard.press('Alt+Enter');
     await page.waitForFunction(() => document.fullscreenElement === null);
     await page.click('#full-screen');
@@ -189,36 +146,6 @@ describe('the page', () => {
 });
 
 describe('a picture of the player\'s own', () => {
-  const kCases = [
-    { what: 'a short file: the rest of the planes stays black', length: 100001 },
-    { what: 'a long file: read to the end of the picture', length: 170000 },
-    { what: 'an empty file', length: 0 },
-  ];
-  for (const { what, length } of kCases) {
-    test(`${what} (${length} bytes) is shown as the desktop shows it`, async () => {
-      const bytes = new Uint8Array(length);
-      for (let i = 0; i < length; ++i) bytes[i] = (i * 7 + (i >> 9)) & 0xFF;
-      const expected = decodePicture(bytes);
-      const { page } = await newGame();
-      await waitForScreen(page);
-      await Promise.all([
-        page.waitForEvent('load'),
-        page.locator('#picture').setInputFiles(
-            { name: 'mine.dat', mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) }),
-      ]);
-      await waitForScreen(page);
-      assert.equal(differingPixels(await readScreen(page), expected), 0);
-      // Remembered until the player goes back to the default picture.
-      await page.reload();
-      await waitForScreen(page);
-      assert.equal(differingPixels(await readScreen(page), expected), 0);
-      await Promise.all([page.waitForEvent('load'), page.locator('#default-picture').click()]);
-      await waitForScreen(page);
-      assert.equal(differingPixels(await readScreen(page), picture), 0);
-      assert.ok(!(await page.locator('#default-picture').isVisible()));
-    });
-  }
-
   test('a file the browser cannot read leaves the game untouched and says so', async () => {
     const { page } = await newGame();
     await waitForScreen(page);
@@ -279,14 +206,34 @@ describe('playing', () => {
     await waitForScreenWhere(page, (screen) => differingPixels(screen, picture, kCountField) === 0
                                  ? false : showsText(screen, 3, 61, '  '),
                              { what: 'the count field' });
+    // The page notes, at each canvas update, whether the two count cells are blank: the
+    // pace is read from those times, not from when a poll happened to look.
+    await page.evaluate(([x, y, width, height]) => {
+      const canvas = document.getElementById('screen');
+      const present = window.tumbrix.present;
+      window.tumbrix.countLog = [];
+      window.tumbrix.present = (pointer) => {
+        present(pointer);
+        const data = canvas.getContext('2d').getImageData(x, y, width, height).data;
+        const blank = data.every((value, i) => i % 4 === 3 || value === 0);
+        window.tumbrix.countLog.push([performance.now(), blank]);
+      };
+    }, [kCountField[0], kCountField[1], kCountField[2] - kCountField[0] + 1,
+        kCountField[3] - kCountField[1] + 1]);
     await pressAt(page, ...center(pitBox(10)), 'right');
     await waitForScreenWhere(page, (screen) => showsText(screen, 3, 61, '03'),
                              { what: 'the count 03' });
-    const shown = Date.now();
     await waitForScreenWhere(page, (screen) => showsText(screen, 3, 61, '  '),
                              { what: 'the count blanked', timeout: 5000 });
-    // Load can only make the blanking later, never sooner.
-    assert.ok(Date.now() - shown >= 900, `blanked after ${Date.now() - shown} ms`);
+    const log = await page.evaluate(() => window.tumbrix.countLog);
+    const shown = log.findIndex(([, blank]) => !blank);
+    assert.ok(shown >= 0, 'no update showed the count');
+    const blanked = log.findIndex(([, blank], i) => i > shown && blank);
+    assert.ok(blanked > shown, 'no update blanked the count');
+    // A second on the game's clock; the update showing the count may come a little after
+    // the clock was read, so the span is let go 100 ms short.
+    const span = log[blanked][0] - log[shown][0];
+    assert.ok(span >= 900, `blanked ${span.toFixed(1)} ms after it showed`);
   });
 
   test('an option box toggles its cross', async () => {
@@ -324,23 +271,6 @@ describe('playing', () => {
     assert.ok(kUpperPits.some((pit) => differingPixels(answered, dealt, pitBox(pit)) > 0));
   });
 
-  test('a whole game against the computer plays to "Game Over."', { timeout: 400000 }, async () => {
-    const { page } = await newGame();
-    await waitForScreen(page);
-    await pressAt(page, ...center(kComputerOpponentBox));
-    await settledScreen(page);
-    await deal(page);
-    for (let moves = 0; ; ++moves) {
-      assert.ok(moves < 200, 'the game never ended');
-      // The computer's pause to think shows no change for a second: wait for longer.
-      const screen = await settledScreen(page, 1500);
-      if (await showsText(screen, 26, 55, 'Game Over.')) break;
-      const pit = kLowerPits.find((lower) => differingPixels(screen, picture, pitBox(lower)) > 0);
-      assert.ok(pit !== undefined, 'no stones in the lower row, and no "Game Over."');
-      await pressAt(page, ...center(pitBox(pit)));
-    }
-  });
-
   test('Esc ends the game: the screen goes black and the page offers to play again', async () => {
     const { page } = await newGame();
     await waitForScreen(page);
@@ -350,9 +280,13 @@ describe('playing', () => {
     assert.equal(await page.evaluate(() => window.tumbrix.status), 0);
     const black = new Int8Array(640 * 480);
     assert.equal(differingPixels(await readScreen(page), black), 0);
-    await Promise.all([page.waitForEvent('load'), page.locator('#play-again').click()]);
-    await waitForScreen(page);
-    assert.equal(differingPixels(await readScreen(page), picture), 0);
+    // A new game on the same page, with nothing fetched again.
+    await page.evaluate(() => { window.sameDocument = true; });
+    await page.locator('#play-again').click();
+    await waitForScreenWhere(page, (screen) => differingPixels(screen, picture) === 0,
+                             { what: 'the picture again' });
+    assert.equal(await page.evaluate(() => window.sameDocument), true);
+    await deal(page);
   });
 
   test('a tap is a left press and a long press a right press', async () => {
@@ -375,6 +309,15 @@ describe('playing', () => {
     await touch(...kCountSwitch, 700);
     await waitForScreenWhere(page, (screen) => differingPixels(screen, before, kCountField) > 0,
                              { what: 'the count field switched on by a long press' });
+    // A touch the browser takes back is no press, and cannot be cancelled: asking would log an
+    // error (the errors are checked after each test).
+    const settled = await settledScreen(page);
+    const point = await pagePoint(page, ...center(kComputerOpponentBox));
+    await session.send('Input.dispatchTouchEvent',
+                       { type: 'touchStart', touchPoints: [{ x: point.x, y: point.y }] });
+    await session.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+    await page.waitForTimeout(300);
+    assert.equal(differingPixels(await settledScreen(page), settled), 0);
   });
 });
 

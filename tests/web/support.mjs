@@ -5,6 +5,7 @@ import { readFile } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { deflateSync, gzipSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
@@ -14,7 +15,9 @@ export const webFolder = process.env.TUMBRIX_WEB_FOLDER || path.join(repoRoot, '
 
 export const kWidth = 640;
 export const kHeight = 480;
-export const kPictureName = 'TUMBRIX!.DAT';
+// The default picture as the folder holds it, and the name the game reads it under.
+export const kPictureName = 'picture.png';
+export const kPictureFileName = 'TUMBRIX!.DAT';
 export const kPalette = [
   0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
   0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
@@ -25,13 +28,20 @@ const kTypes = {
   '.wasm': 'application/wasm',
   '.png': 'image/png',
   '.dat': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the web folder; `missing` names files that answer 404 as if they were not there.
-export async function startServer({ folder = webFolder, missing = [] } = {}) {
+// Serves the web folder; `missing` names files that answer 404 as if they were not there, and
+// `handle(name, request, response)` may answer a request itself (returning true when it has);
+// with `compress`, answers go gzipped to a browser that takes them so.
+export async function startServer({ folder = webFolder, missing = [], handle = null,
+                                    compress = false } = {}) {
+  const requests = [];
   const server = http.createServer(async (request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     if (name === '/') name = '/index.html';
+    requests.push(name);
+    if (handle && await handle(path.basename(name), request, response)) return;
     const file = path.join(folder, path.normalize(name));
     if (!file.startsWith(folder) || missing.includes(path.basename(file))) {
       response.writeHead(404).end();
@@ -40,16 +50,32 @@ export async function startServer({ folder = webFolder, missing = [] } = {}) {
     try {
       const body = await readFile(file);
       const type = kTypes[path.extname(file).toLowerCase()] || 'application/octet-stream';
-      response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' }).end(body);
+      const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
+      if (compress && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+        headers['Content-Encoding'] = 'gzip';
+        response.writeHead(200, headers).end(gzipSync(body, { level: 9 }));
+        return;
+      }
+      response.writeHead(200, headers).end(body);
     } catch {
       response.writeHead(404).end();
     }
+  });
+  // Connections kept alive would hold close() up.
+  const sockets = new Set();
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
   return {
     url: `http://127.0.0.1:${port}/`,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    requests,
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      for (const socket of sockets) socket.destroy();
+    }),
   };
 }
 
@@ -85,15 +111,19 @@ export async function waitForScreen(page) {
                              { timeout: 20000 });
 }
 
-// The canvas as 640 x 480 colour indices (-1 where a pixel is no palette colour).
+// The canvas as 640 x 480 colour indices (-1 where a pixel is no palette colour). The canvas
+// holds the screen at a whole factor: each game pixel is read at the middle of its square.
 export async function readScreen(page) {
   const text = await page.evaluate((palette) => {
     const canvas = document.getElementById('screen');
+    const factor = canvas.width / 640;
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const byColour = new Map(palette.map((rgb, index) => [rgb, index]));
-    const codes = new Uint8Array(data.length / 4);
+    const codes = new Uint8Array(640 * 480);
+    const middle = Math.floor(factor / 2);
     for (let i = 0; i < codes.length; ++i) {
-      const rgb = (data[4 * i] << 16) | (data[4 * i + 1] << 8) | data[4 * i + 2];
+      const at = 4 * (((i / 640 | 0) * factor + middle) * canvas.width + (i % 640) * factor + middle);
+      const rgb = (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
       codes[i] = byColour.has(rgb) ? 65 + byColour.get(rgb) : 64;
     }
     return new TextDecoder().decode(codes);
@@ -124,8 +154,11 @@ export function decodePicture(bytes) {
   return indices;
 }
 
+// The default picture, as the native tools drew it beside the web build.
+export const defaultPictureFile = path.join(repoRoot, 'build/web-tools', kPictureFileName);
+
 export async function defaultPicture() {
-  return decodePicture(new Uint8Array(await readFile(path.join(webFolder, kPictureName))));
+  return decodePicture(new Uint8Array(await readFile(defaultPictureFile)));
 }
 
 // Pixels of the rectangle (inclusive) where two screens differ.
@@ -194,4 +227,85 @@ export async function waitForScreenWhere(page, check, { timeout = 15000, what = 
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
+}
+
+// The screen once it has stopped changing for `quiet` milliseconds.
+export async function settledScreen(page, quiet = 400) {
+  let last = await readScreen(page);
+  let since = Date.now();
+  for (const deadline = Date.now() + 20000; Date.now() < deadline;) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    const screen = await readScreen(page);
+    if (differingPixels(screen, last) > 0) {
+      last = screen;
+      since = Date.now();
+    } else if (Date.now() - since >= quiet) {
+      return screen;
+    }
+  }
+  throw new Error('the screen did not settle');
+}
+
+// A PNG of `width` x `height`: `rgb(i)` gives pixel i's colour, `alpha(i)` its opacity (with
+// alpha the PNG holds RGBA, without it RGB); with `palette` it holds 8-bit indices into it and
+// `index(i)` gives pixel i's.
+export function makePng({ width, height, rgb, alpha = null, palette = null, index = null }) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xFFFFFFFF;
+    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const check = Buffer.alloc(4);
+    check.writeUInt32BE(crc(body));
+    return Buffer.concat([length, body, check]);
+  };
+  const channels = palette ? 1 : alpha ? 4 : 3;
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = palette ? 3 : alpha ? 6 : 2;
+  const rows = Buffer.alloc(height * (1 + width * channels));
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const i = y * width + x;
+      const at = y * (1 + width * channels) + 1 + x * channels;
+      if (palette) {
+        rows[at] = index(i);
+        continue;
+      }
+      const colour = rgb(i);
+      rows[at] = colour >> 16;
+      rows[at + 1] = (colour >> 8) & 0xFF;
+      rows[at + 2] = colour & 0xFF;
+      if (alpha) rows[at + 3] = alpha(i);
+    }
+  }
+  const parts = [Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]),
+                 chunk('IHDR', header)];
+  if (palette) {
+    parts.push(chunk('PLTE', Buffer.from(palette.flatMap(
+        (colour) => [colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF]))));
+  }
+  parts.push(chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0)));
+  return Buffer.concat(parts);
+}
+
+// Drops files on the page as a player drags them there.
+export function dropFiles(page, files) {
+  return page.evaluate((list) => {
+    const transfer = new DataTransfer();
+    for (const { name, bytes } of list)
+      transfer.items.add(new File([new Uint8Array(bytes)], name));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
+  }, files.map(({ name, bytes }) => ({ name, bytes: Array.from(bytes) })));
 }

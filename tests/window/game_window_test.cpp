@@ -22,8 +22,12 @@
 
 #include "platform/platform.h"
 #include "shell/background_picture.h"
+#include "support/case_name.h"
+#include "support/child_process.h"
+#include "support/scratch_folder.h"
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
+#include "support/x11_window.h"
 
 namespace tumbrix {
 namespace {
@@ -47,8 +51,8 @@ class GameWindowTest : public ::testing::Test {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
     if ((std::getenv("TUMBRIX_EXPECT_FAILURE") != nullptr) != ExpectsFailure())
       GTEST_SKIP() << "for the other kind of display";
-    folder_ = fs::temp_directory_path() / ("tumbrix_window_" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
+    // The display outlives each test's game; the next one starts as on a fresh display.
+    ASSERT_TRUE(testing::LetFocusFollowThePointer());
     fs::copy_file(TUMBRIX_PICTURE_PATH, folder_ / "TUMBRIX!.DAT",
                   fs::copy_options::overwrite_existing);
     picture_.OpenGraphicsScreen();
@@ -57,41 +61,22 @@ class GameWindowTest : public ::testing::Test {
 
   virtual bool ExpectsFailure() const { return false; }
 
-  void TearDown() override {
-    if (game_ > 0) {
-      ::kill(game_, SIGKILL);
-      ::waitpid(game_, nullptr, 0);
-    }
-    if (!folder_.empty()) fs::remove_all(folder_);
-  }
-
   // Starts the game in the scratch folder, its output going to files there.
   void LaunchGame() {
-    game_ = ::fork();
-    ASSERT_GE(game_, 0);
-    if (game_ == 0) {
-      if (::chdir(folder_.c_str()) != 0) ::_exit(126);
-      ::setenv("SDL_AUDIODRIVER", "disk", 1);
-      ::setenv("SDL_DISKAUDIOFILE", (folder_ / "sound.raw").c_str(), 1);
-      if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
-        ::_exit(125);
-      ::execl(TUMBRIX_GAME_PATH, TUMBRIX_GAME_PATH, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    testing::Launch launch;
+    launch.arguments = {TUMBRIX_GAME_PATH};
+    launch.folder = folder_.path().string();
+    launch.environment = {{"SDL_AUDIODRIVER", "disk"},
+                          {"SDL_DISKAUDIOFILE", (folder_ / "sound.raw").string()}};
+    launch.output_file = (folder_ / "stdout.txt").string();
+    launch.error_file = (folder_ / "stderr.txt").string();
+    game_.emplace(testing::Program(launch));
   }
 
   // The game's exit status, or nullopt when it has not ended within the timeout.
-  std::optional<int> WaitForEnd() {
-    int status = -1;
-    if (!WaitFor([&] { return ::waitpid(game_, &status, WNOHANG) == game_; })) return {};
-    game_ = -1;
-    return status;
-  }
+  std::optional<int> WaitForEnd() { return game_->WaitForEnd(); }
 
-  std::string OutputFile(const char* name) const {
-    std::ifstream file(folder_ / name);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  }
+  std::string OutputFile(const char* name) const { return folder_.ReadFile(name); }
 
   void StartGame() {
     LaunchGame();
@@ -131,9 +116,9 @@ class GameWindowTest : public ::testing::Test {
                std::to_string(y) + " click " + std::to_string(button));
   }
 
-  fs::path folder_;
+  testing::ScratchFolder folder_;
   platform::Screen picture_;
-  pid_t game_ = -1;
+  std::optional<testing::ChildProcess> game_;
   std::string window_;
   int left_ = 0;
   int top_ = 0;
@@ -209,13 +194,15 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
   // which the computer moves is lost, so Esc is pressed until it is taken.
   int status = -1;
   ASSERT_TRUE(WaitFor([&] {
-    if (::waitpid(game_, &status, WNOHANG) == game_) return true;
+    if (const std::optional<int> end = game_->EndStatus()) {
+      status = *end;
+      return true;
+    }
     // The window may be gone by now: the key's own failure does not matter.
     [[maybe_unused]] const int ignored =
         std::system(("xdotool key --window " + window_ + " Escape 2>/dev/null").c_str());
     return false;
   })) << "the game did not end";
-  game_ = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
@@ -230,21 +217,38 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
   EXPECT_GE(CountToneBursts(samples, 1000.0, 1000), 3);
 }
 
-// Asked to end by a signal while it rests, as on logging out, the game ends by itself, like a
-// closed window.
-TEST_F(GameWindowTest, EndsWhenAskedToTerminate) {
+// Asked to end while it rests, the game ends by itself with status 0, like after Esc: by the
+// window manager's close request (the player closing the window) or by a signal, as on logging
+// out.
+struct EndRequest {
+  const char* name;
+  bool close_window;  // else SIGTERM
+};
+
+class GameEndRequestTest : public GameWindowTest,
+                           public ::testing::WithParamInterface<EndRequest> {};
+
+TEST_P(GameEndRequestTest, EndsTheGame) {
   StartGame();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 479) == 0; }))
       << "the window never showed the picture";
-  ASSERT_EQ(::kill(game_, SIGTERM), 0);
-  int status = -1;
-  ASSERT_TRUE(WaitFor([&] { return ::waitpid(game_, &status, WNOHANG) == game_; }))
-      << "the game did not end";
-  game_ = -1;
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  if (GetParam().close_window) {
+    ASSERT_TRUE(testing::SendCloseRequest(std::stoul(window_)));
+  } else {
+    ASSERT_TRUE(game_->Signal(SIGTERM));
+  }
+  const std::optional<int> status = WaitForEnd();
+  ASSERT_TRUE(status.has_value()) << "the game did not end";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(OutputFile("stderr.txt").find("tumbrix:"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, GameEndRequestTest,
+                         ::testing::Values(EndRequest{"CloseWindow", true},
+                                           EndRequest{"Terminate", false}),
+                         testing::CaseName());
 
 // A storm of input and then one Esc: the spaces the game has not read yet do not hold the Esc
 // back (each would deal a game of its own), and the game ends soon.
@@ -273,7 +277,7 @@ TEST_F(GameWindowTest, EndsWhenSignalledAtAnyMomentOfStartUp) {
       LaunchGame();
       ASSERT_FALSE(HasFatalFailure());
       ::usleep(static_cast<useconds_t>(delay_ms) * 1000);
-      ASSERT_EQ(::kill(game_, signal_number), 0);
+      ASSERT_TRUE(game_->Signal(signal_number));
       const std::optional<int> status = WaitForEnd();
       ASSERT_TRUE(status.has_value()) << "the game did not end";
       if (WIFSIGNALED(*status)) {

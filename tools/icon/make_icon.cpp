@@ -2,8 +2,10 @@
 // centred on a square of the given size with two stone pixels to spare on each side, and the white
 // around the disc transparent. Each icon pixel averages 8 x 8 samples of the stone, so whole-number
 // enlargements (48 x 48 is the stone doubled) stay sharp and the small sizes keep a round edge.
+// A maskable icon (for a home screen that cuts its own shape) has the stone on black, inside the
+// middle circle that every such shape keeps.
 //
-//   make_icon <size> <png>
+//   make_icon <size> <png> [--maskable]
 #include <png.h>
 
 #include <algorithm>
@@ -52,10 +54,15 @@ bool WriteRgbaPng(const char* path, int size, const std::vector<std::uint8_t>& r
   return std::fclose(file) == 0;
 }
 
-std::vector<std::uint8_t> DrawIcon(const tumbrix::sprites::Picture& stone, int size) {
+// The share of a maskable icon's side that its stone takes: the shapes keep a circle of 80 %.
+constexpr double kMaskableStoneShare = 0.6;
+
+std::vector<std::uint8_t> DrawIcon(const tumbrix::sprites::Picture& stone, int size,
+                                   bool maskable) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size * size * 4), 0);
   const int stone_side = std::max(stone.width, stone.height);
-  const double stone_pixels_per_icon_pixel = (stone_side + 4.0) / size;
+  const double stone_pixels_per_icon_pixel =
+      maskable ? stone_side / (kMaskableStoneShare * size) : (stone_side + 4.0) / size;
   const double margin = (size - stone_side / stone_pixels_per_icon_pixel) / 2;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
@@ -80,8 +87,16 @@ std::vector<std::uint8_t> DrawIcon(const tumbrix::sprites::Picture& stone, int s
           ++opaque;
         }
       }
-      if (opaque == 0) continue;
       std::uint8_t* pixel = &rgba[static_cast<std::size_t>((y * size + x) * 4)];
+      if (maskable) {
+        // The samples outside the stone are black.
+        for (std::size_t channel = 0; channel < 3; ++channel)
+          pixel[channel] = static_cast<std::uint8_t>(
+              std::lround(sum[channel] / (kSamplesPerSide * kSamplesPerSide)));
+        pixel[3] = 0xFF;
+        continue;
+      }
+      if (opaque == 0) continue;
       for (std::size_t channel = 0; channel < 3; ++channel)
         pixel[channel] = static_cast<std::uint8_t>(std::lround(sum[channel] / opaque));
       pixel[3] = static_cast<std::uint8_t>(
@@ -95,11 +110,13 @@ std::vector<std::uint8_t> DrawIcon(const tumbrix::sprites::Picture& stone, int s
 
 int main(int argc, char** argv) {
   int size = 0;
-  const std::string_view size_text = argc == 3 ? argv[1] : "";
+  const bool maskable = argc == 4 && std::string_view(argv[3]) == "--maskable";
+  const std::string_view size_text = argc >= 3 ? argv[1] : "";
   const auto parsed = std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
-  if (argc != 3 || parsed.ec != std::errc() || parsed.ptr != size_text.data() + size_text.size() ||
-      size < kMinSize || size > kMaxSize) {
-    std::cerr << "usage: make_icon <size " << kMinSize << ".." << kMaxSize << "> <png>\n";
+  if ((argc != 3 && !maskable) || parsed.ec != std::errc() ||
+      parsed.ptr != size_text.data() + size_text.size() || size < kMinSize || size > kMaxSize) {
+    std::cerr << "usage: make_icon <size " << kMinSize << ".." << kMaxSize
+              << "> <png> [--maskable]\n";
     return 2;
   }
   tumbrix::NumberTextReader reader;
@@ -108,7 +125,7 @@ int main(int argc, char** argv) {
   tumbrix::LoadSprite(reader, buffer, tumbrix::LastIndex(tumbrix::SpriteName::Stone0));
   const tumbrix::sprites::Picture stone = tumbrix::sprites::DecodeSprite(buffer);
 
-  if (!WriteRgbaPng(argv[2], size, DrawIcon(stone, size))) {
+  if (!WriteRgbaPng(argv[2], size, DrawIcon(stone, size, maskable))) {
     std::cerr << "make_icon: cannot write " << argv[2] << '\n';
     return 1;
   }

@@ -8,6 +8,7 @@
 
 #include "platform/headless/headless.h"
 #include "shell/program.h"
+#include "shell/stream_console.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ int main(int argc, char** argv) {
     platform.ScheduleButtonPress(press.at_seconds, press.button, press.x, press.y);
   }
   std::ostringstream console;
-  tumbrix::Program program(platform, console, std::cerr);
+  tumbrix::StreamConsole console_sink(console);
+  tumbrix::StreamConsole errors_sink(std::cerr);
+  tumbrix::Program program(platform, console_sink, errors_sink);
   if (program.StartUp()) {
     std::cerr << "make_screenshot: the game did not start: " << console.str();
     return 1;

@@ -1,193 +1,70 @@
-// The page's side of the web backend: the canvas, the audio node, the picture file, full
-// screen and the page around the game. Runs before the module starts; the backend (web.cpp)
-// calls it through Module.tumbrix. Input reaches the game through html5.h in web.cpp.
+// The module's side of the page: the screen, the game's waits, the audio node and the end of
+// the game. Runs before the module starts; the backend (web.cpp) calls it through
+// Module.tumbrix, the object the page (index.html) hands over, which also holds the picture
+// and draws the screen at its size. Input reaches the game through html5.h in web.cpp.
 (function () {
   'use strict';
 
   const kWidth = 640;
   const kHeight = 480;
-  const kPictureName = 'TUMBRIX!.DAT';
-  // The program reads no further than the picture's five blocks: a longer file keeps its first
-  // 160000 bytes, which is all the game would read of it.
-  const kPictureBytes = 160000;
-  const kStoredPictureKey = 'tumbrix-picture';
   const kSampleRateHz = 48000;
   const kAudioBlockSamples = 1024;  // the block web.cpp plans its lead by
 
-  const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
-  const bar = document.getElementById('bar');
-  const consoleText = document.getElementById('console');
-  const notice = document.getElementById('notice');
-  const playAgain = document.getElementById('play-again');
-  const defaultPicture = document.getElementById('default-picture');
-  const pictureInput = document.getElementById('picture');
-  const fullScreenButton = document.getElementById('full-screen');
+  const page = Module.tumbrix;
+  // A test or a bench may reach into the module.
+  window.Module = Module;
+  let stopped = false;
 
-  // What the backend calls, and what a test or a bench may look at.
-  const page = {
-    presents: 0,  // canvas updates so far
-    firstPresentMs: null,  // since navigation began
-    presentLog: null,  // an array: the time of every canvas update is added to it
-    status: null,  // the exit status once the game has ended
-    audioTap: null,  // an array: every block handed to Web Audio is copied into it
-    toneLog: null,  // an array: every tone queued, as [frequency_hz, duration_units]
-    runtimeReady: false,
-  };
-  Module.tumbrix = page;
-  window.tumbrix = page;
-
-  function say(text) {
-    notice.textContent = text;
-    notice.hidden = false;
-  }
-
-  // The picture: the player's own, kept in the browser, or the default one beside the page.
-  function toBase64(bytes) {
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000)
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
-  }
-
-  function fromBase64(text) {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-    return bytes;
-  }
-
-  function storedPicture() {
-    try {
-      const text = localStorage.getItem(kStoredPictureKey);
-      return text === null ? null : fromBase64(text);
-    } catch (error) {
-      return null;  // no storage in this browser: the default picture
-    }
-  }
-
-  const ownPicture = storedPicture();
-  defaultPicture.hidden = ownPicture === null;
-  const picture = ownPicture !== null
-                      ? Promise.resolve(ownPicture)
-                      : fetch(kPictureName)
-                            .then((response) => (response.ok ? response.arrayBuffer() : null))
-                            .then((buffer) => (buffer ? new Uint8Array(buffer) : null))
-                            .catch(() => null);
-  // Written into the module's file system before the game starts; when it could not be
-  // fetched the game itself reports the missing file.
-  Module.preRun = [].concat(Module.preRun || [], () => {
-    addRunDependency('picture');
-    picture.then((bytes) => {
-      if (bytes) FS.writeFile(kPictureName, bytes);
-      removeRunDependency('picture');
-    });
-  });
   Module.onRuntimeInitialized = () => { page.runtimeReady = true; };
 
-  async function acceptPicture(file) {
-    if (!file) {
-      say('Drop a picture file on the page to play with it.');
-      return;
-    }
-    let bytes;
-    try {
-      bytes = new Uint8Array(await file.arrayBuffer());
-    } catch (error) {
-      say(`${file.name} could not be read (${error.message}); the game goes on as it was.`);
-      return;
-    }
-    try {
-      localStorage.setItem(kStoredPictureKey, toBase64(bytes.subarray(0, kPictureBytes)));
-    } catch (error) {
-      say(`${file.name} could not be kept in this browser (${error.message}); ` +
-          'the game goes on as it was.');
-      return;
-    }
-    location.reload();
-  }
-
-  pictureInput.addEventListener('change', () => {
-    const file = pictureInput.files[0];
-    pictureInput.value = '';
-    if (file) acceptPicture(file);
-  });
-  window.addEventListener('dragover', (event) => event.preventDefault());
-  window.addEventListener('drop', (event) => {
-    event.preventDefault();
-    acceptPicture(event.dataTransfer && event.dataTransfer.files[0]);
-  });
-  defaultPicture.addEventListener('click', () => {
-    try {
-      localStorage.removeItem(kStoredPictureKey);
-    } catch (error) {
-      // nothing was kept
-    }
-    location.reload();
-  });
-  playAgain.addEventListener('click', () => location.reload());
-
-  // The screen: the canvas at the largest whole factor of device pixels that fits, on whole
-  // device pixels, so that every pixel of the game is a sharp square.
-  function layOut() {
-    const full = document.fullscreenElement != null;
-    bar.hidden = full;
-    const ratio = window.devicePixelRatio || 1;
-    const top = full ? 0 : bar.getBoundingClientRect().height;
-    const width = window.innerWidth;
-    const height = Math.max(0, window.innerHeight - top);
-    const scale =
-        Math.max(1, Math.floor(Math.min(width * ratio / kWidth, height * ratio / kHeight)));
-    const left = Math.max(0, Math.floor((width * ratio - kWidth * scale) / 2)) / ratio;
-    const down = Math.max(0, Math.floor((height * ratio - kHeight * scale) / 2)) / ratio;
-    canvas.style.width = `${kWidth * scale / ratio}px`;
-    canvas.style.height = `${kHeight * scale / ratio}px`;
-    canvas.style.left = `${left}px`;
-    canvas.style.top = `${Math.round(top * ratio) / ratio + down}px`;
-  }
-  window.addEventListener('resize', layOut);
-  document.addEventListener('fullscreenchange', layOut);
-  layOut();
-
-  function toggleFullScreen() {
-    if (document.fullscreenElement) {
-      document.exitFullscreen().catch(() => {});
-    } else if (document.documentElement.requestFullscreen) {
-      document.documentElement.requestFullscreen().catch(() => {});
-    }
-  }
-  fullScreenButton.addEventListener('click', () => {
-    fullScreenButton.blur();  // the space bar is the game's, not the button's
-    toggleFullScreen();
-  });
-  window.addEventListener('keydown', (event) => {
-    if (event.altKey && event.key === 'Enter') {
-      event.preventDefault();
-      if (!event.repeat) toggleFullScreen();
-    }
-  }, true);
-  // A right press is the game's.
-  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
-
-  page.present = (pointer) => {
+  page.present = (pointer, left, top, width, height) => {
+    if (stopped) return;
     const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, kWidth * kHeight * 4);
-    context.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0);
-    const now = performance.now();
-    if (page.presents++ === 0) page.firstPresentMs = now;
-    if (page.presentLog) page.presentLog.push(now);
+    page.show(new ImageData(pixels, kWidth, kHeight), left, top, width, height, () => {
+      if (stopped) return;
+      const now = performance.now();
+      if (page.presents++ === 0) page.firstPresentMs = now;
+      if (page.presentLog) page.presentLog.push(now);
+    });
   };
 
-  page.showPointer = (visible) => { canvas.style.cursor = visible ? '' : 'none'; };
+  page.showPointer = (visible) => {
+    document.getElementById('screen').style.cursor = visible ? '' : 'none';
+  };
+
+  // Where each press began on the canvas, to a fraction of a CSS pixel (html5.h rounds to
+  // whole ones): seen first, on the way down to the canvas.
+  const pressedAt = new Map();  // by touch identifier, -1 for the mouse
+  function notePress(id, clientX, clientY) {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    pressedAt.set(id, [clientX - box.left, clientY - box.top]);
+  }
+  // A pointer event comes before its mouse event, and only it keeps the fraction.
+  function noteMouse(event) {
+    if (event.pointerType === 'mouse') notePress(-1, event.clientX, event.clientY);
+  }
+  function noteTouches(event) {
+    for (const touch of event.changedTouches) notePress(touch.identifier, touch.clientX, touch.clientY);
+  }
+  window.addEventListener('pointerdown', noteMouse, true);
+  window.addEventListener('touchstart', noteTouches, true);
+  page.pressPosition = (id, axis, whole) => {
+    const at = pressedAt.get(id);
+    // Only a position near what html5.h saw belongs to this press: it takes the mouse
+    // event's whole CSS pixels less the canvas's fractional edge, and truncates that.
+    return at && Math.abs(at[axis] - whole) < 2 ? at[axis] : whole;
+  };
 
   // The game's waits: a timer, or the first input, whichever comes first. Nothing runs in
-  // between.
+  // between. A stopped game waits for ever, and so never runs again.
   let wakeWaiter = null;
   page.wait = (milliseconds) => new Promise((resolve) => {
+    if (stopped) return;
     const timer = setTimeout(done, Math.max(0, milliseconds));
     function done() {
       clearTimeout(timer);
       if (wakeWaiter === done) wakeWaiter = null;
-      resolve();
+      if (!stopped) resolve();
     }
     wakeWaiter = done;
   });
@@ -200,7 +77,7 @@
 
   function renderBlock(event) {
     const out = event.outputBuffer.getChannelData(0);
-    if (!page.runtimeReady || page.status !== null) {
+    if (!page.runtimeReady || page.status !== null || stopped) {
       out.fill(0);
       return;
     }
@@ -214,7 +91,7 @@
     if (audio.context) {
       // A context made on an event that allows no sound waits for the next press or key; one
       // that has run is the game's to rest and wake.
-      if (!audio.started && page.status === null) audio.context.resume();
+      if (!audio.started && page.status === null) audio.context.resume().catch(() => {});
       return;
     }
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -227,39 +104,46 @@
       return;
     }
     audio.context.onstatechange = () => {
-      if (audio.context.state === 'running') audio.started = true;
+      if (audio.context && audio.context.state === 'running') audio.started = true;
     };
     audio.node.onaudioprocess = renderBlock;
     audio.node.connect(audio.context.destination);
-    if (audio.context.state !== 'running') audio.context.resume();
+    if (audio.context.state !== 'running') audio.context.resume().catch(() => {});
   }
-  for (const type of ['pointerdown', 'pointerup', 'keydown', 'touchend'])
-    window.addEventListener(type, startAudio, true);
+  const kAudioStarters = ['pointerdown', 'pointerup', 'keydown', 'touchend'];
+  for (const type of kAudioStarters) window.addEventListener(type, startAudio, true);
 
   page.audioState = () => {
     if (!audio.context) return 0;
     return audio.context.state === 'running' ? 1 : 2;
   };
   page.resumeAudio = () => {
-    if (audio.context) audio.context.resume();
+    if (audio.context) audio.context.resume().catch(() => {});
   };
   page.suspendAudio = () => {
-    if (audio.context) audio.context.suspend();
+    if (audio.context) audio.context.suspend().catch(() => {});
   };
   page.tonePlayed = (frequencyHz, durationUnits) => {
     if (page.toneLog) page.toneLog.push([frequencyHz, durationUnits]);
   };
 
+  // Ends this run of the game for good: for a new one on the same page.
+  page.stop = () => {
+    stopped = true;
+    for (const type of kAudioStarters) window.removeEventListener(type, startAudio, true);
+    window.removeEventListener('pointerdown', noteMouse, true);
+    window.removeEventListener('touchstart', noteTouches, true);
+    if (typeof JSEvents !== 'undefined') JSEvents.removeAllEventListeners();
+    if (audio.context) {
+      audio.node.onaudioprocess = null;
+      audio.context.close().catch(() => {});
+      audio.context = null;
+    }
+  };
+
   page.ended = (status, text) => {
     page.status = status;
     page.suspendAudio();
-    if (text) {
-      // A fatal start-up message, as the desktop prints it.
-      consoleText.textContent = text;
-      consoleText.hidden = false;
-      canvas.hidden = true;
-    }
-    playAgain.hidden = false;
-    playAgain.focus();
+    page.gameEnded(status, text);
   };
 })();

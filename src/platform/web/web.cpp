@@ -20,7 +20,9 @@
 namespace {
 
 // The page's side, in glue.js.
-EM_JS(void, WebPresent, (const std::uint32_t* rgba), { Module.tumbrix.present(rgba); });
+// Shows the rectangle (both corners included) of the 640 x 480 RGBA frame.
+EM_JS(void, WebPresent, (const std::uint32_t* rgba, int left, int top, int right, int bottom),
+      { Module.tumbrix.present(rgba, left, top, right - left + 1, bottom - top + 1); });
 EM_ASYNC_JS(void, WebWait, (double max_milliseconds),
             { await Module.tumbrix.wait(max_milliseconds); });
 EM_JS(void, WebWake, (), { Module.tumbrix.wake(); });
@@ -34,6 +36,11 @@ EM_JS(double, WebTimeOfDaySeconds, (), {
 EM_JS(int, WebAudioState, (), { return Module.tumbrix.audioState(); });
 EM_JS(void, WebAudioResume, (), { Module.tumbrix.resumeAudio(); });
 EM_JS(void, WebAudioSuspend, (), { Module.tumbrix.suspendAudio(); });
+// A press's position on the canvas to a fraction of a CSS pixel, which html5.h rounds to whole
+// ones (too coarse where a game pixel is smaller than a CSS pixel); `whole` when the page has
+// none. `touch_id` is -1 for the mouse.
+EM_JS(double, WebPressPosition, (int touch_id, int axis, double whole),
+      { return Module.tumbrix.pressPosition(touch_id, axis, whole); });
 EM_JS(void, WebGameEnded, (int status, const char* console_text),
       { Module.tumbrix.ended(status, UTF8ToString(console_text)); });
 EM_JS(void, WebTonePlayed, (double frequency_hz, int duration_units),
@@ -200,7 +207,8 @@ EM_BOOL WebPlatform::OnMouseDown(int, const EmscriptenMouseEvent* event, void* u
   auto* platform = static_cast<WebPlatform*>(user_data);
   int button = event->button == 0 ? kLeftButton : event->button == 2 ? kRightButton : -1;
   if (button < 0 || platform->PageHidden()) return false;
-  platform->Press(button, static_cast<double>(event->targetX), static_cast<double>(event->targetY));
+  platform->Press(button, WebPressPosition(-1, 0, static_cast<double>(event->targetX)),
+                  WebPressPosition(-1, 1, static_cast<double>(event->targetY)));
   return true;
 }
 
@@ -213,8 +221,10 @@ EM_BOOL WebPlatform::OnTouch(int event_type, const EmscriptenTouchEvent* event, 
       if (platform->touch_tracked_) continue;  // a second finger changes nothing
       platform->touch_tracked_ = true;
       platform->touch_id_ = touch.identifier;
-      platform->touch_x_ = static_cast<double>(touch.targetX);
-      platform->touch_y_ = static_cast<double>(touch.targetY);
+      platform->touch_x_ =
+          WebPressPosition(touch.identifier, 0, static_cast<double>(touch.targetX));
+      platform->touch_y_ =
+          WebPressPosition(touch.identifier, 1, static_cast<double>(touch.targetY));
       platform->touch_start_seconds_ = platform->NowSeconds();
     } else if (platform->touch_tracked_ && touch.identifier == platform->touch_id_) {
       platform->touch_tracked_ = false;
@@ -224,8 +234,9 @@ EM_BOOL WebPlatform::OnTouch(int event_type, const EmscriptenTouchEvent* event, 
                       platform->touch_y_);
     }
   }
-  // No mouse events made up from the touch, no magnifier, no menu.
-  return true;
+  // No mouse events made up from the touch, no magnifier, no menu. A touchcancel cannot be
+  // cancelled: asking would only earn a warning.
+  return event_type != EMSCRIPTEN_EVENT_TOUCHCANCEL;
 }
 
 bool WebPlatform::AcceptKey(const EmscriptenKeyboardEvent& event) {
@@ -266,15 +277,27 @@ void WebPlatform::Present() {
   // Nothing shows while display refresh is off: the picture appears at once and complete.
   if (!screen_.display_refresh_on()) return;
   if (presented_once_ && screen_.generation() == presented_generation_) return;
-  std::span<const std::uint8_t> pixels = screen_.pixels();
-  for (std::size_t i = 0; i < frame_.size(); ++i) {
-    // Canvas byte order R, G, B, A: little-endian words 0xAABBGGRR.
-    const std::uint32_t rgb = kPalette[pixels[i]];
-    frame_[i] = 0xFF000000u | (rgb & 0x00FF00u) | (rgb >> 16 & 0xFFu) | (rgb & 0xFFu) << 16;
+  // Only what changed since the last present is converted and drawn: a stone is a small
+  // part of a large canvas.
+  ScreenArea area{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+  if (presented_once_) {
+    area = screen_.changed_area();
+    area.bottom = std::min(area.bottom, kScreenHeight - 1);
   }
-  WebPresent(frame_.data());
+  screen_.ForgetChangedArea();
   presented_generation_ = screen_.generation();
   presented_once_ = true;
+  if (area.empty()) return;  // only the unseen rows changed
+  std::span<const std::uint8_t> pixels = screen_.pixels();
+  for (int y = area.top; y <= area.bottom; ++y) {
+    for (int x = area.left; x <= area.right; ++x) {
+      const auto i = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
+      // Canvas byte order R, G, B, A: little-endian words 0xAABBGGRR.
+      const std::uint32_t rgb = kPalette[pixels[i]];
+      frame_[i] = 0xFF000000u | (rgb & 0x00FF00u) | (rgb >> 16 & 0xFFu) | (rgb & 0xFFu) << 16;
+    }
+  }
+  WebPresent(frame_.data(), area.left, area.top, area.right, area.bottom);
 }
 
 void WebPlatform::WaitUntil(double deadline_seconds, bool until_input) {

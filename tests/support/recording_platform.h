@@ -1,10 +1,8 @@
-// A platform that records what the view asks of the speaker and the clock, and random numbers
-// given by the test.
+// A platform that records what the view asks of the speaker and the clock.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -56,22 +54,6 @@ class RecordingPlatform final : public platform::Platform {
   }
 
   std::vector<SoundEvent> events;
-};
-
-// Hands out the numbers it was given, over and over.
-class ScriptedRandom final : public UniformRandom {
- public:
-  explicit ScriptedRandom(std::vector<double> values = {0.5}) : values_(std::move(values)) {}
-  double NextUniform() override {
-    const double value = values_[next_ % values_.size()];
-    ++next_;
-    return value;
-  }
-  std::size_t draws() const { return next_; }
-
- private:
-  std::vector<double> values_;
-  std::size_t next_ = 0;
 };
 
 }  // namespace tumbrix::testing

@@ -21,6 +21,8 @@
 #include "picture_file.h"
 #include "platform/png_file.h"
 #include "png_conversion.h"
+#include "support/child_process.h"
+#include "support/scratch_folder.h"
 
 namespace tumbrix::artwork {
 namespace {
@@ -68,12 +70,6 @@ void Write(const fs::path& path, const std::string& bytes) {
 class PictureConverterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string name = "picture_converter_test_" + std::to_string(::getpid()) + "_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    folder_ = fs::temp_directory_path() / name;
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
     // What stands at the target before each conversion: a picture, and a PNG of it.
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPictureWidth * kPictureRows));
     for (std::size_t i = 0; i < pixels.size(); ++i) {
@@ -85,14 +81,12 @@ class PictureConverterTest : public ::testing::Test {
     old_png_ = Bytes(Path("old.png"));
     ASSERT_EQ(old_picture_.size(), static_cast<std::size_t>(kPictureFileBytes));
   }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
   // The folder holds exactly these names: no temporary file was left behind.
   ::testing::AssertionResult FolderHolds(std::vector<std::string> names) const {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
       found.push_back(entry.path().filename().string());
     }
     std::sort(found.begin(), found.end());
@@ -106,31 +100,25 @@ class PictureConverterTest : public ::testing::Test {
   // Runs the built converter under `program_name`; its status and what it wrote to stderr.
   std::pair<int, std::string> RunConverter(const std::string& program_name,
                                            std::vector<std::string> arguments) const {
-    const std::string link =
-        (folder_.parent_path() / (folder_.filename().string() + "_bin") / program_name).string();
-    fs::create_directories(fs::path(link).parent_path());
+    const std::string link = (programs_ / program_name).string();
     fs::remove(link);
     fs::create_symlink(TUMBRIX_PICTURE_CONVERTER, link);
     const std::string errors_path = link + ".stderr";
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const int errors = ::open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(errors, 2);
-      std::vector<char*> argv{const_cast<char*>(program_name.c_str())};
-      for (auto& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      ::execv(link.c_str(), argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    arguments.insert(arguments.begin(), program_name);
+    testing::Launch launch;
+    launch.arguments = arguments;
+    launch.error_file = errors_path;
+    launch.program = link;
+    testing::ChildProcess converter(testing::Program(launch));
+    const std::optional<int> status = converter.WaitForEnd();
+    EXPECT_TRUE(status.has_value()) << "the converter did not end";
     const auto errors = Bytes(errors_path);
-    fs::remove_all(fs::path(link).parent_path());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+    return {status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1,
             std::string(errors.begin(), errors.end())};
   }
 
-  fs::path folder_;
+  testing::ScratchFolder folder_;
+  testing::ScratchFolder programs_;  // apart, so that the folder holds only what a test makes
   std::vector<std::uint8_t> old_picture_, old_png_;
 };
 
@@ -204,8 +192,7 @@ TEST_F(PictureConverterTest, FailedWriteLeavesTheTargetAsItWas) {
   PictureFileToPng(Path("other.dat"), Path("other.png"));
 
   for (const bool to_png : {false, true}) {
-    const pid_t child = ::fork();
-    if (child == 0) {
+    testing::ChildProcess limited([&] {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{10000, 10000};
       ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -216,12 +203,13 @@ TEST_F(PictureConverterTest, FailedWriteLeavesTheTargetAsItWas) {
           PngToPictureFile(Path("other.png"), Path("old.dat"));
         }
       } catch (const std::runtime_error&) {
-        ::_exit(1);
+        return 1;
       }
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+      return 0;
+    });
+    const std::optional<int> end = limited.WaitForEnd();
+    ASSERT_TRUE(end.has_value()) << "the conversion did not end";
+    const int status = *end;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the failure is reported";
     EXPECT_EQ(Bytes(Path("old.dat")), old_picture_) << to_png;
     EXPECT_EQ(Bytes(Path("old.png")), old_png_) << to_png;

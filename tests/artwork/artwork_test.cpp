@@ -2,14 +2,20 @@
 // through PNG, and that everything the program draws over it fits without a seam.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "controls/control_panel.h"
 #include "picture_file.h"
 #include "png_conversion.h"
-#include "recording_platform.h"
+#include "support/recording_platform.h"
+#include "support/scripted_random.h"
+#include "support/test_game.h"
 #include "view/view.h"
 
 namespace tumbrix {
@@ -89,77 +95,60 @@ TEST(DefaultPicture, RoundTripsThroughPngByteForByte) {
 }
 
 // Each of these is something the program draws over the picture that must leave it exactly
-// as it was: repaints of empty positions, marks switched on and off again, the controls
-// returned to their starting state, the count field removed, the message panel blanked.
+// as it was: repaints of empty positions, marks switched on and off again, the controls worked
+// by their own code and returned to their starting state, the count field removed, the message
+// panel blanked. The quit button is the one known seam: pressing it ends the program, and the
+// pressed label's pixel at (106, 438) is never covered again.
 struct Overdraw {
   const char* name;
-  std::function<void(View&)> draw;
+  std::function<void(View&, ControlContext&)> draw;
+  std::vector<std::pair<int, int>> left_changed = {};
 };
 
 void PrintTo(const Overdraw& overdraw, std::ostream* out) { *out << overdraw.name; }
 
-void PutLabel(View& view, SpriteName label, int x, int y) {
-  view.SetReadPosition(label);
-  view.LoadSprite(LastIndex(label));
-  view.screen().PutSprite(x, y, view.sprite_buffer(), platform::PutMode::Replace);
-}
-
-void OptionCross(platform::Screen& screen, int k, int colour) {
-  screen.DrawLine(181, 334 + 20 * k, 194, 321 + 20 * k, colour);
-  screen.DrawLine(181, 321 + 20 * k, 194, 334 + 20 * k, colour);
-}
-
 const Overdraw kOverdraws[] = {
     {"every position emptied",
-     [](View& view) {
+     [](View& view, ControlContext&) {
        for (PositionIndex p = 0; p < kPositionCount; ++p) view.DrawEmptyPosition(p);
      }},
     {"every position marked and unmarked",
-     [](View& view) {
+     [](View& view, ControlContext&) {
        for (PositionIndex p = 0; p < kPositionCount; ++p) {
          view.HighlightPosition(p, true);
          view.HighlightPosition(p, false);
        }
      }},
-    {"new-game button pressed and released",
-     [](View& view) {
-       view.ButtonFrame(0, 0);
-       PutLabel(view, SpriteName::NewLabel, 75, 343);
-       view.ButtonFrame(1, 0);
-       PutLabel(view, SpriteName::NewLabel, 74, 342);
-     }},
-    // Pressing it ends the program, which leaves one black pixel of the pressed label at
-    // (106, 438) uncovered; only its resting look matters.
-    {"quit button at rest",
-     [](View& view) {
-       view.ButtonFrame(1, 80);
-       PutLabel(view, SpriteName::ExitLabel, 74, 422);
-     }},
-    {"option marks in their starting state",
-     [](View& view) {
-       platform::Screen& screen = view.screen();
-       OptionCross(screen, 0, 13);  // sound on
-       for (int k = 1; k < 5; ++k) OptionCross(screen, k, 0);
-       screen.DrawBox(180, 400, 195, 415, 15);  // computer opponent on, then off again
-       screen.DrawBox(180, 400, 195, 415, 7);
-     }},
-    {"three stones per pit chosen",
-     [](View& view) {
-       for (int i = 0; i < 4; ++i) {
-         for (int radius = 1; radius <= 5; ++radius) {
-           view.screen().DrawCircle(188 + 40 * i, 456, radius, 0);
-           view.screen().DrawCircle(188, 456, radius, 8 - radius / 5);
-         }
+    {"new-game button pressed",
+     [](View&, ControlContext& controls) { NewGameOrQuit(controls, kNewGameCode); }},
+    {"quit button pressed",
+     [](View&, ControlContext& controls) { NewGameOrQuit(controls, kQuitCode); },
+     {{106, 438}}},
+    // The box below the computer opponent's works only while that one is on.
+    {"every option switched and switched back",
+     [](View&, ControlContext& controls) {
+       for (ActionCode code = kFirstOptionCode; code < kComputerOpponentCode; ++code) {
+         ToggleOption(controls, code);
+         ToggleOption(controls, code);
        }
+       ToggleOption(controls, kComputerOpponentCode);
+       ToggleOption(controls, kComputerMovesFirstCode);
+       ToggleOption(controls, kComputerMovesFirstCode);
+       ToggleOption(controls, kComputerOpponentCode);
+     }},
+    {"every stones-per-pit count chosen, then three again",
+     [](View&, ControlContext& controls) {
+       for (int stones = kMostStonesPerPit; stones >= kFewestStonesPerPit; --stones)
+         ChooseStonesPerPit(controls, StonesPerPitCode(stones));
      }},
     {"count field removed",
-     [](View& view) {
+     [](View& view, ControlContext&) {
        platform::Screen& screen = view.screen();
        screen.CaptureArea(429, 29, 466, 50, view.sprite_buffer());
        screen.PutSprite(469, 29, view.sprite_buffer(), platform::PutMode::Replace);
      }},
     {"message panel blanked",
-     [](View& view) {
+     [](View& view, ControlContext&) {
        MessagePanel panel;
        view.ShowMessages(panel);
      }},
@@ -172,20 +161,24 @@ TEST_P(SeamlessOverdraw, LeavesThePictureAsItWas) {
   ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kPictureFileBytes));
   const auto pixels = DecodePictureFile(bytes);
   testing::RecordingPlatform platform;
-  Settings settings;
-  testing::ScriptedRandom random;
-  View view(platform, settings, random);
+  // The game as start-up leaves it: the settings the picture shows. A new game deals into the
+  // recorder, not onto the screen.
+  testing::TestGame game;
+  game.random.SetFallback(0.5);
+  testing::CyclingRandom random;
+  View view(platform, game.state.settings, random);
+  std::int16_t quit_requested = 0;
+  ControlContext controls{view, game.context, quit_requested};
   LoadOntoScreen(platform.screen(), bytes);
-  GetParam().draw(view);
-  int differences = 0;
+  GetParam().draw(view, controls);
+  std::vector<std::pair<int, int>> changed;
   for (int y = 0; y < artwork::kVisibleRows; ++y) {
     for (int x = 0; x < artwork::kPictureWidth; ++x) {
-      if (platform.screen().Pixel(x, y) != PixelOf(pixels, x, y) && ++differences <= 5) {
-        ADD_FAILURE() << "changed at " << x << "," << y;
-      }
+      if (platform.screen().Pixel(x, y) != PixelOf(pixels, x, y)) changed.emplace_back(x, y);
     }
   }
-  EXPECT_EQ(differences, 0);
+  changed.resize(std::min<std::size_t>(changed.size(), 10));  // enough to see where
+  EXPECT_EQ(changed, GetParam().left_changed);
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultPicture, SeamlessOverdraw, ::testing::ValuesIn(kOverdraws),

@@ -1,8 +1,9 @@
-#include "picture_on_screen.h"
+#include "support/picture_on_screen.h"
 
 #include <png.h>
 
 #include <array>
+#include <vector>
 
 #include "support/x11_snapshot.h"
 
@@ -30,8 +31,15 @@ ScreenImage ReadXDisplay() { return TakeSnapshot(); }
 
 std::optional<PictureMatch> FindPicture(const ScreenImage& screen, const platform::Screen& picture,
                                         double min_fraction) {
+  // The picture's colours looked up once: the search below reads each of them many times, and
+  // a slow search under load would leave the caller's hang guard few looks at the display.
+  std::vector<std::uint32_t> colours;
+  colours.reserve(static_cast<std::size_t>(platform::kScreenWidth * platform::kScreenHeight));
+  for (int y = 0; y < platform::kScreenHeight; ++y)
+    for (int x = 0; x < platform::kScreenWidth; ++x)
+      colours.push_back(platform::kPalette[static_cast<std::size_t>(picture.Pixel(x, y))]);
   auto expected = [&](int x, int y) {
-    return platform::kPalette[static_cast<std::size_t>(picture.Pixel(x, y))];
+    return colours[static_cast<std::size_t>(y * platform::kScreenWidth + x)];
   };
   // A coarse grid of the picture's pixels rules most places out before the full count.
   constexpr int kGridStep = 37;

@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "picture_on_screen.h"
 #include "shell/background_picture.h"
+#include "support/child_process.h"
+#include "support/picture_on_screen.h"
+#include "support/scratch_folder.h"
 #include "support/waiting.h"
 
 namespace tumbrix {
@@ -35,36 +37,9 @@ std::string FileText(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Starts `arguments` in `folder` with the environment changes given, its standard output and
-// error to the files named.
-pid_t Start(const std::vector<std::string>& arguments, const fs::path& folder,
-            const std::vector<std::pair<std::string, std::string>>& environment,
-            const fs::path& output, const fs::path& errors) {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  if (::chdir(folder.c_str()) != 0) ::_exit(126);
-  for (const auto& [name, value] : environment) {
-    if (value.empty()) {
-      ::unsetenv(name.c_str());
-    } else {
-      ::setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-  const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
-}
-
 class WaylandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("tumbrix_wayland_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
     runtime_ = folder_ / "runtime";
     play_ = folder_ / "play";
     shots_ = folder_ / "shots";
@@ -77,24 +52,33 @@ class WaylandTest : public ::testing::Test {
     ASSERT_FALSE(LoadBackgroundPicture(picture_, TUMBRIX_PICTURE_PATH).has_value());
 
     // --debug lets weston-screenshooter take its shots; --use-pixman gives them content.
-    compositor_ = Start(
+    compositor_.emplace(Program(
         {"weston", "--no-config", "--backend=headless-backend.so", "--use-pixman", "--width=800",
          "--height=600", "--idle-time=0", std::string("--socket=") + kSocketName,
          "--shell=kiosk-shell.so", "--modules=" TUMBRIX_WESTON_SEAT_MODULE, "--debug"},
-        folder_, Environment(), folder_ / "weston.out", folder_ / "weston.err");
-    ASSERT_GT(compositor_, 0);
+        folder_.path(), Environment(), "weston"));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(runtime_ / kSocketName); }))
         << "weston did not start:\n"
         << FileText(folder_ / "weston.err");
   }
 
   void TearDown() override {
-    for (pid_t child : {game_, compositor_}) {
-      if (child <= 0) continue;
-      ::kill(child, SIGKILL);
-      ::waitpid(child, nullptr, 0);
-    }
-    if (!folder_.empty()) fs::remove_all(folder_);
+    game_.reset();  // before the compositor it draws on
+    compositor_.reset();
+  }
+
+  // Starts `arguments` in `folder`, its standard output and error to files named after
+  // `output_name` in the scratch folder.
+  std::function<int()> Program(std::vector<std::string> arguments, const fs::path& folder,
+                               std::vector<std::pair<std::string, std::string>> environment,
+                               const std::string& output_name) const {
+    testing::Launch launch;
+    launch.arguments = std::move(arguments);
+    launch.folder = folder.string();
+    launch.environment = std::move(environment);
+    launch.output_file = (folder_ / (output_name + ".out")).string();
+    launch.error_file = (folder_ / (output_name + ".err")).string();
+    return testing::Program(std::move(launch));
   }
 
   // A Wayland session without X11; an empty value leaves the variable out.
@@ -111,48 +95,42 @@ class WaylandTest : public ::testing::Test {
   // A fresh screenshot of the compositor's output, through weston's screenshooter.
   testing::ScreenImage Screenshot() {
     for (const auto& entry : fs::directory_iterator(shots_)) fs::remove(entry.path());
-    const pid_t shooter = Start({"weston-screenshooter"}, shots_, Environment(),
-                                folder_ / "shooter.out", folder_ / "shooter.err");
-    int status = 0;
-    if (shooter <= 0 || ::waitpid(shooter, &status, 0) != shooter || status != 0) return {};
+    testing::ChildProcess shooter(
+        Program({"weston-screenshooter"}, shots_, Environment(), "shooter"));
+    if (shooter.WaitForEnd() != 0) return {};
     for (const auto& entry : fs::directory_iterator(shots_)) {
       if (entry.path().extension() == ".png") return testing::ReadScreenPng(entry.path());
     }
     return {};
   }
 
-  fs::path folder_, runtime_, play_, shots_;
+  testing::ScratchFolder folder_;
+  fs::path runtime_, play_, shots_;
   platform::Screen picture_;
-  pid_t compositor_ = -1;
-  pid_t game_ = -1;
+  std::optional<testing::ChildProcess> compositor_;
+  std::optional<testing::ChildProcess> game_;
 };
 
 TEST_F(WaylandTest, ShowsThePictureAndEndsCleanlyOnSigterm) {
-  game_ =
-      Start({TUMBRIX_GAME_PATH}, play_, Environment(), folder_ / "game.out", folder_ / "game.err");
-  ASSERT_GT(game_, 0);
+  game_.emplace(Program({TUMBRIX_GAME_PATH}, play_, Environment(), "game"));
   std::optional<testing::PictureMatch> shown;
   const bool appeared = WaitFor([&] {
-    if (::waitpid(game_, nullptr, WNOHANG) == game_) {
-      game_ = -1;
-      return true;  // ended early: reported below
-    }
+    if (game_->EndStatus()) return true;  // ended early: reported below
     shown = testing::FindPicture(Screenshot(), picture_, 0.99);
     return shown.has_value();
   });
-  ASSERT_GT(game_, 0) << "the game ended by itself; it said:\n"
-                      << FileText(folder_ / "game.out") << FileText(folder_ / "game.err");
+  ASSERT_FALSE(game_->EndStatus())
+      << "the game ended by itself; it said:\n"
+      << FileText(folder_ / "game.out") << FileText(folder_ / "game.err");
   ASSERT_TRUE(appeared && shown) << "no window with the picture in weston's screenshots; the "
                                     "screenshooter said:\n"
                                  << FileText(folder_ / "shooter.err");
 
-  ASSERT_EQ(::kill(game_, SIGTERM), 0);
-  int status = 0;
-  ASSERT_TRUE(WaitFor([&] { return ::waitpid(game_, &status, WNOHANG) == game_; }))
-      << "the game did not end on SIGTERM";
-  game_ = -1;
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(game_->Signal(SIGTERM));
+  const std::optional<int> status = game_->WaitForEnd();
+  ASSERT_TRUE(status.has_value()) << "the game did not end on SIGTERM";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
   EXPECT_EQ(FileText(folder_ / "game.err"), "");
 }
 
@@ -161,15 +139,12 @@ TEST_F(WaylandTest, ShowsThePictureAndEndsCleanlyOnSigterm) {
 TEST_F(WaylandTest, EndsWithAClearMessageWhenTheCompositorCannotBeReached) {
   for (const std::string video_driver : {"", "wayland"}) {
     SCOPED_TRACE("SDL_VIDEODRIVER=" + video_driver);
-    game_ = Start({TUMBRIX_GAME_PATH}, play_, Environment("no-such-compositor", video_driver),
-                  folder_ / "game.out", folder_ / "game.err");
-    ASSERT_GT(game_, 0);
-    int status = 0;
-    ASSERT_TRUE(WaitFor([&] { return ::waitpid(game_, &status, WNOHANG) == game_; }))
-        << "the game hangs without a compositor";
-    game_ = -1;
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    game_.emplace(Program({TUMBRIX_GAME_PATH}, play_,
+                          Environment("no-such-compositor", video_driver), "game"));
+    const std::optional<int> status = game_->WaitForEnd();
+    ASSERT_TRUE(status.has_value()) << "the game hangs without a compositor";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
     EXPECT_EQ(FileText(folder_ / "game.out"), "Critical Error:\nNo Mouse Driver Detected.\n");
   }
 }

@@ -1,0 +1,74 @@
+// The picture file in a browser: the page hands its bytes over before the game starts (the
+// default picture or the player's own), and the game reads them as the one file there is.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char kHandedOverName[] = "TUMBRIX!.DAT";
+
+// The length of the bytes the page holds for the picture; -1 when it has none, as when the
+// request found no file.
+EM_JS(int, WebPictureLength, (), {
+  const bytes = Module.tumbrix.pictureBytes;
+  return bytes ? bytes.length : -1;
+});
+EM_JS(void, WebCopyPicture, (std::uint8_t * to, int offset, int count),
+      { HEAPU8.set(Module.tumbrix.pictureBytes.subarray(offset, offset + count), to); });
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+}  // namespace
+
+namespace tumbrix::platform {
+
+std::optional<std::string> FindRegularFile(std::string_view name) {
+  if (!SameNameIgnoringCase(name, kHandedOverName) || WebPictureLength() < 0) return std::nullopt;
+  return std::string(kHandedOverName);
+}
+
+// Here the reader's descriptor is its offset into the handed-over bytes.
+std::optional<FileReader> FileReader::Open(const std::string& path, OpenFailure& failure,
+                                           std::string& error) {
+  if (!FindRegularFile(path)) {
+    failure = OpenFailure::NotFound;
+    error = "cannot open: No such file or directory";
+    return std::nullopt;
+  }
+  return FileReader(0);
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+  descriptor_ = std::exchange(other.descriptor_, -1);
+  return *this;
+}
+
+FileReader::~FileReader() = default;
+
+std::optional<std::size_t> FileReader::ReadBlock(std::span<std::uint8_t> block,
+                                                 std::string& error) {
+  const int length = WebPictureLength();
+  if (descriptor_ < 0 || length < 0) {
+    error = "read from a closed file";
+    return std::nullopt;
+  }
+  const int count = std::clamp(length - descriptor_, 0,
+                               static_cast<int>(std::min<std::size_t>(block.size(), 1 << 30)));
+  if (count > 0) WebCopyPicture(block.data(), descriptor_, count);
+  descriptor_ += count;
+  return static_cast<std::size_t>(count);
+}
+
+}  // namespace tumbrix::platform

@@ -1,0 +1,23 @@
+// A window on the X display as a window manager sees it: its state and the request
+// to close it that a manager sends when the player clicks the close button.
+#pragma once
+
+#include <string>
+
+namespace tumbrix::testing {
+
+// The first window whose title is exactly `title`; 0 when there is none.
+unsigned long FindWindow(const std::string& title);
+
+// Whether the window's _NET_WM_STATE holds _NET_WM_STATE_FULLSCREEN.
+bool MarkedFullScreen(unsigned long window);
+
+// Gives the keyboard back to whichever window is under the pointer, as on a fresh display. A
+// display that outlives a window which had the focus keeps it on no window at all, and keys
+// sent through XTest then go nowhere.
+bool LetFocusFollowThePointer();
+
+// Sends WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager does; false when it cannot.
+bool SendCloseRequest(unsigned long window);
+
+}  // namespace tumbrix::testing

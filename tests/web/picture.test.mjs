@@ -1,0 +1,148 @@
+// The player's own picture in the page: a PNG of 640 x 480 in the 16 colours, as any editor
+// saves it, or a picture file of 160000 bytes, is shown exactly and kept; anything else is
+// refused with a notice that says what a picture must be, and the game goes on untouched.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  decodePicture, defaultPicture, differingPixels, dropFiles, kPalette, launchBrowser, makePng,
+  openGame, readScreen, settledScreen, startServer, waitForScreen, waitForScreenWhere,
+} from './support.mjs';
+
+const kRule = /a picture is a PNG of 640 x 480 pixels in the 16 screen colours, or a picture file of 160000 bytes/;
+
+let browser;
+let server;
+let picture;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  picture = await defaultPicture();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A pattern that uses every colour in every part of the screen.
+const colourAt = (i) => ((i % 640) >> 3 ^ Math.floor(i / 640) >> 2) & 15;
+const indices = Int8Array.from({ length: 640 * 480 }, (_, i) => colourAt(i));
+
+function pictureFileOfIndices() {
+  const bytes = new Uint8Array(160000);
+  for (let i = 0; i < indices.length; ++i) {
+    const byte = i >> 3;
+    for (let plane = 0; plane < 4; ++plane) {
+      if (!((indices[i] >> plane) & 1)) continue;
+      const at = byte < 32000 ? plane * 32000 + byte : 128000 + plane * 8000 + byte - 32000;
+      bytes[at] |= 0x80 >> (i & 7);
+    }
+  }
+  return bytes;
+}
+
+async function withGame(body) {
+  const game = await openGame(browser, server.url);
+  try {
+    await waitForScreen(game.page);
+    await body(game.page);
+    assert.deepEqual(game.errors, []);
+  } finally {
+    await game.context.close();
+  }
+}
+
+describe('a picture of the player\'s own', () => {
+  const kAccepted = [
+    { what: 'a PNG of palette indices', bytes: () => makePng(
+        { width: 640, height: 480, palette: kPalette, index: colourAt }) },
+    { what: 'a PNG in RGB', bytes: () => makePng(
+        { width: 640, height: 480, rgb: (i) => kPalette[colourAt(i)] }) },
+    { what: 'a PNG in RGBA, every pixel opaque', bytes: () => makePng(
+        { width: 640, height: 480, rgb: (i) => kPalette[colourAt(i)], alpha: () => 255 }) },
+    { what: 'a picture file of 160000 bytes', bytes: () => pictureFileOfIndices() },
+  ];
+  for (const { what, bytes } of kAccepted) {
+    test(`${what} is shown exactly, kept, and given up for the default one`, async () => {
+      await withGame(async (page) => {
+        const content = bytes();
+        // Decoded as the game shows a picture file, the expected screen is the pattern itself.
+        assert.equal(differingPixels(decodePicture(pictureFileOfIndices()), indices), 0);
+        await page.locator('#picture').setInputFiles(
+            { name: 'mine.png', mimeType: 'application/octet-stream', buffer: Buffer.from(content) });
+        await waitForScreenWhere(page, (screen) => differingPixels(screen, indices) === 0,
+                                 { what: `${what} on the screen` });
+        assert.ok(await page.locator('#notice').isHidden());
+        await page.reload();
+        await waitForScreen(page);
+        assert.equal(differingPixels(await readScreen(page), indices), 0);
+        await page.locator('#default-picture').click();
+        await waitForScreenWhere(page, (screen) => differingPixels(screen, picture) === 0,
+                                 { what: 'the default picture' });
+        assert.ok(await page.locator('#default-picture').isHidden());
+        await page.reload();
+        await waitForScreen(page);
+        assert.equal(differingPixels(await readScreen(page), picture), 0);
+      });
+    });
+  }
+
+  const offPalette = (i) => (i === 640 * 200 + 300 ? 0x123456 : kPalette[colourAt(i)]);
+  const kRefused = [
+    { what: 'a PNG of the wrong size', files: [{ name: 'small.png', bytes: makePng(
+        { width: 320, height: 240, rgb: () => 0 }) }], reason: /320 x 240 pixels/ },
+    { what: 'a PNG with a colour not of the 16', files: [{ name: 'painted.png', bytes: makePng(
+        { width: 640, height: 480, rgb: offPalette }) }], reason: /pixel \(300, 200\) is #123456/ },
+    { what: 'a PNG with a pixel not opaque', files: [{ name: 'glass.png', bytes: makePng(
+        { width: 640, height: 480, rgb: (i) => kPalette[colourAt(i)],
+          alpha: (i) => (i === 5 ? 128 : 255) }) }], reason: /pixel \(5, 0\) .*not opaque/ },
+    { what: 'a PNG cut short', files: [{ name: 'cut.png', bytes: makePng(
+        { width: 640, height: 480, rgb: () => 0 }).subarray(0, 60) }], reason: /cannot be decoded/ },
+    { what: 'a text file', files: [{ name: 'notes.txt', bytes: Buffer.from('not a picture\n') }],
+      reason: /14 bytes and no PNG/ },
+    { what: 'an empty file', files: [{ name: 'empty.dat', bytes: Buffer.alloc(0) }],
+      reason: /0 bytes/ },
+    { what: 'a file of one byte', files: [{ name: 'one.dat', bytes: Buffer.alloc(1) }],
+      reason: /1 bytes/ },
+    { what: 'a picture file cut short', files: [{ name: 'short.dat', bytes: Buffer.alloc(100001, 7) }],
+      reason: /100001 bytes/ },
+    { what: 'a picture file too long', files: [{ name: 'long.dat', bytes: Buffer.alloc(170000, 7) }],
+      reason: /170000 bytes/ },
+  ];
+  for (const { what, files, reason } of kRefused) {
+    test(`${what} is refused with a notice; the game goes on untouched`, async () => {
+      await withGame(async (page) => {
+        await page.keyboard.press('Space');
+        const dealt = await waitForScreenWhere(page, (screen) => differingPixels(screen, picture) > 0,
+                                               { what: 'the deal' });
+        assert.ok(dealt);
+        const before = await settledScreen(page);
+        await page.evaluate(() => { window.sameDocument = true; });
+        await dropFiles(page, files);
+        await page.locator('#notice').waitFor({ state: 'visible' });
+        const text = await page.locator('#notice').textContent();
+        assert.match(text, kRule);
+        assert.match(text, reason);
+        assert.match(text, new RegExp(files[0].name.replace('.', '\\.')));
+        assert.equal(await page.evaluate(() => window.sameDocument), true);
+        assert.equal(await page.evaluate(() => localStorage.length), 0);
+        assert.equal(await page.evaluate(() => window.tumbrix.status), null);
+        assert.equal(differingPixels(await readScreen(page), before), 0);
+      });
+    });
+  }
+
+  test('two files dropped at once are refused: one picture at a time', async () => {
+    await withGame(async (page) => {
+      const before = await settledScreen(page);
+      const good = pictureFileOfIndices();
+      await dropFiles(page, [{ name: 'a.dat', bytes: good }, { name: 'b.dat', bytes: good }]);
+      await page.locator('#notice').waitFor({ state: 'visible' });
+      assert.match(await page.locator('#notice').textContent(), /one picture at a time/);
+      assert.equal(await page.evaluate(() => localStorage.length), 0);
+      assert.equal(differingPixels(await readScreen(page), before), 0);
+    });
+  });
+});
