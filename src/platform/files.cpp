@@ -1,15 +1,11 @@
-// The picture file's search and its block reads.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// The picture file's search and its block reads; the open and the reads themselves are the
+// operating system's part (files_posix.cpp, files_windows.cpp).
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "platform/os.h"
 #include "platform/platform.h"
 
 namespace tumbrix::platform {
@@ -22,12 +18,6 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
-// Errors of an open that mean the name holds no file to read, as the search would have found.
-bool MeansNotFound(int error_number) {
-  return error_number == ENOENT || error_number == ENOTDIR || error_number == ELOOP ||
-         error_number == ENXIO;  // a socket, or a device with nothing behind it
 }
 
 }  // namespace
@@ -52,25 +42,8 @@ std::optional<std::string> FindRegularFile(std::string_view name) {
 
 std::optional<FileReader> FileReader::Open(const std::string& path, OpenFailure& failure,
                                            std::string& error) {
-  // Without O_NONBLOCK a FIFO put under the name after the search would hold the open until a
-  // writer came; with it every kind of file opens at once, and only a regular one is kept.
-  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) {
-    const int open_errno = errno;
-    failure = MeansNotFound(open_errno) ? OpenFailure::NotFound : OpenFailure::CannotOpen;
-    error = std::string("cannot open: ") + std::strerror(open_errno);
-    return std::nullopt;
-  }
-  struct stat status;
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(descriptor);
-    failure = OpenFailure::NotFound;
-    error = "not a regular file";
-    return std::nullopt;
-  }
-  // Reads of a regular file never wait anyway; the flag goes so that they behave as plain reads.
-  const int flags = fcntl(descriptor, F_GETFL);
-  if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  const int descriptor = os::OpenRegularFile(path, failure, error);
+  if (descriptor < 0) return std::nullopt;
   return FileReader(descriptor);
 }
 
@@ -79,14 +52,14 @@ FileReader::FileReader(FileReader&& other) noexcept
 
 FileReader& FileReader::operator=(FileReader&& other) noexcept {
   if (this != &other) {
-    if (descriptor_ >= 0) close(descriptor_);
+    if (descriptor_ >= 0) os::CloseFile(descriptor_);
     descriptor_ = std::exchange(other.descriptor_, -1);
   }
   return *this;
 }
 
 FileReader::~FileReader() {
-  if (descriptor_ >= 0) close(descriptor_);
+  if (descriptor_ >= 0) os::CloseFile(descriptor_);
 }
 
 std::optional<std::size_t> FileReader::ReadBlock(std::span<std::uint8_t> block,
@@ -97,13 +70,10 @@ std::optional<std::size_t> FileReader::ReadBlock(std::span<std::uint8_t> block,
   }
   std::size_t filled = 0;
   while (filled < block.size()) {
-    ssize_t count = read(descriptor_, block.data() + filled, block.size() - filled);
+    const std::ptrdiff_t count =
+        os::ReadSome(descriptor_, block.data() + filled, block.size() - filled, error);
     if (count == 0) break;  // the end of the file
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      error = std::string("read error: ") + std::strerror(errno);
-      return std::nullopt;
-    }
+    if (count < 0) return std::nullopt;
     filled += static_cast<std::size_t>(count);
   }
   return filled;

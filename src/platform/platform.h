@@ -182,6 +182,11 @@ class PlatformFailure : public std::runtime_error {
 // drain silently at the same pace.
 std::unique_ptr<Platform> CreateDesktopPlatform();
 
+// A fatal start-up message where the player may not see the console: on Windows it also comes
+// in a message box titled "Tumbrix" (the program has no console there); elsewhere the console
+// is enough and nothing more is shown.
+void ShowFatalMessage(std::string_view lines);
+
 // Files in the current directory.
 // The name of a regular file (or a link to one) matching `name` without regard to case;
 // nullopt when there is none. Directories never match.

@@ -1,61 +1,27 @@
-// The picture file's search, its open that never waits, and its block reads, in a scratch
-// directory.
-#include <fcntl.h>
-#include <grp.h>
+// The picture file's search and its block reads, in a scratch directory, on every system.
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <future>
-#include <tuple>
+#include <cstdint>
+#include <string>
+#include <vector>
 
+#include "files_test_fixture.h"
 #include "platform/platform.h"
-#include "support/child_process.h"
-#include "support/scratch_folder.h"
 
 namespace tumbrix::platform {
 namespace {
 
-namespace fs = std::filesystem;
-
-class FilesTest : public ::testing::Test {
- protected:
-  void SetUp() override { folder_.Enter(); }
-  static void WriteFile(const std::string& name, std::size_t size) {
-    std::ofstream out(name, std::ios::binary);
-    for (std::size_t i = 0; i < size; ++i) out.put(static_cast<char>(i * 31 % 251));
-  }
-  testing::ScratchFolder folder_;
-};
-
-TEST_F(FilesTest, SearchMatchesRegularFilesWithoutRegardToCase) {
+TEST_F(FileReadsTest, SearchFindsTheNameInAnyCaseButNeverADirectory) {
   EXPECT_FALSE(FindRegularFile("TUMBRIX!.DAT"));
   fs::create_directory("tumbrix!.dat");
   EXPECT_FALSE(FindRegularFile("TUMBRIX!.DAT")) << "a directory never counts";
-  ASSERT_EQ(::mkfifo("TUMBRIX!.dat", 0644), 0);
-  EXPECT_FALSE(FindRegularFile("TUMBRIX!.DAT")) << "nor a FIFO";
-  fs::create_symlink("nowhere", "Tumbrix!.Dat");
-  EXPECT_FALSE(FindRegularFile("TUMBRIX!.DAT")) << "nor does a dangling link";
-  fs::remove("Tumbrix!.Dat");
-  WriteFile("picture", 10);
-  fs::create_symlink("picture", "Tumbrix!.Dat");
-  EXPECT_EQ(FindRegularFile("TUMBRIX!.DAT"), "Tumbrix!.Dat") << "a link to a file counts";
-  WriteFile("TUMBRIX!.DAT", 10);
-  EXPECT_EQ(FindRegularFile("TUMBRIX!.DAT"), "TUMBRIX!.DAT") << "the exact name first";
+  fs::remove("tumbrix!.dat");
+  WriteFile("Tumbrix!.Dat", 10);
+  EXPECT_EQ(FindRegularFile("TUMBRIX!.DAT"), "Tumbrix!.Dat");
   EXPECT_FALSE(FindRegularFile("TUMBRIX.DAT"));
 }
 
-TEST_F(FilesTest, ReadsComeInFullBlocksAndFewerBytesOnlyAtTheEnd) {
+TEST_F(FileReadsTest, ReadsComeInFullBlocksAndFewerBytesOnlyAtTheEnd) {
   WriteFile("data", 70000);
   std::string error;
   OpenFailure failure{};
@@ -74,146 +40,92 @@ TEST_F(FilesTest, ReadsComeInFullBlocksAndFewerBytesOnlyAtTheEnd) {
   for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], i * 31 % 251) << i;
 }
 
-// What may stand under the picture's name by the time it is opened.
-enum class Entry { Missing, Directory, Fifo, LinkToFifo, DanglingLink, Socket, CharacterDevice };
-
-struct NotFoundCase {
+// Bytes a file opened as text would change: 0x1A ends a text read on Windows, and CR LF
+// becomes LF there. The picture must arrive byte for byte.
+struct StoredBytesCase {
   const char* name;
-  Entry entry;
+  std::vector<std::uint8_t> bytes;
 };
 
-void PrintTo(const NotFoundCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StoredBytesCase& c, std::ostream* out) { *out << c.name; }
 
-class OpenNotFoundTest : public FilesTest, public ::testing::WithParamInterface<NotFoundCase> {
- protected:
-  void Make(Entry entry) {
-    switch (entry) {
-      case Entry::Missing:
-        break;
-      case Entry::Directory:
-        fs::create_directory("TUMBRIX!.DAT");
-        break;
-      case Entry::Fifo:
-        ASSERT_EQ(::mkfifo("TUMBRIX!.DAT", 0644), 0);
-        break;
-      case Entry::LinkToFifo:
-        ASSERT_EQ(::mkfifo("pipe", 0644), 0);
-        fs::create_symlink("pipe", "TUMBRIX!.DAT");
-        break;
-      case Entry::DanglingLink:
-        fs::create_symlink("nowhere", "TUMBRIX!.DAT");
-        break;
-      case Entry::Socket: {
-        socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(socket_, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, "TUMBRIX!.DAT");
-        ASSERT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        break;
-      }
-      case Entry::CharacterDevice:
-        fs::create_symlink("/dev/null", "TUMBRIX!.DAT");
-        break;
-    }
-  }
-  void TearDown() override {
-    if (socket_ >= 0) ::close(socket_);
-    FilesTest::TearDown();
-  }
-  int socket_ = -1;
-};
+std::vector<std::uint8_t> PictureSizedWith(std::size_t at, std::vector<std::uint8_t> run) {
+  std::vector<std::uint8_t> bytes(160000, 0x55);
+  std::copy(run.begin(), run.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return bytes;
+}
 
-// The picture was found as a regular file; by the open something else stands under its name.
-// The open must neither wait (a FIFO with no writer would hold a blocking open forever) nor
-// accept it, and must say "not found" as the search would have.
-TEST_P(OpenNotFoundTest, ReturnsAtOnceAndReportsNotFound) {
-  WriteFile("TUMBRIX!.DAT", 160000);
-  ASSERT_EQ(FindRegularFile("TUMBRIX!.DAT"), "TUMBRIX!.DAT");
-  fs::remove("TUMBRIX!.DAT");
-  Make(GetParam().entry);
+std::vector<std::uint8_t> EveryByteValue() {
+  std::vector<std::uint8_t> bytes;
+  for (int round = 0; round < 3; ++round)
+    for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<std::uint8_t>(value));
+  return bytes;
+}
 
-  auto opening = std::async(std::launch::async, [] {
-    OpenFailure failure = OpenFailure::CannotOpen;
-    std::string error;
-    const bool opened = FileReader::Open("TUMBRIX!.DAT", failure, error).has_value();
-    return std::tuple{opened, failure, error};
-  });
-  // A hang guard, not a measure: a blocked open is set free by a writer so the test can fail.
-  if (opening.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << "the open waits";
-    const int writer = ::open("TUMBRIX!.DAT", O_WRONLY | O_NONBLOCK);
-    opening.wait();
-    if (writer >= 0) ::close(writer);
-    return;
+class StoredBytesTest : public FileReadsTest,
+                        public ::testing::WithParamInterface<StoredBytesCase> {};
+
+TEST_P(StoredBytesTest, ReadToTheEndExactlyAsStored) {
+  const std::vector<std::uint8_t>& stored = GetParam().bytes;
+  {
+    std::ofstream out("TUMBRIX!.DAT", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(stored.data()),
+              static_cast<std::streamsize>(stored.size()));
   }
-  const auto [opened, failure, error] = opening.get();
-  EXPECT_FALSE(opened);
-  EXPECT_EQ(failure, OpenFailure::NotFound) << error;
-  EXPECT_FALSE(error.empty());
+  ASSERT_EQ(fs::file_size("TUMBRIX!.DAT"), stored.size());
+  std::string error;
+  OpenFailure failure{};
+  auto reader = FileReader::Open("TUMBRIX!.DAT", failure, error);
+  ASSERT_TRUE(reader) << error;
+  std::vector<std::uint8_t> block(32000), all;
+  while (true) {
+    const auto count = reader->ReadBlock(block, error);
+    ASSERT_TRUE(count) << error;
+    if (*count == 0) break;
+    all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*count));
+  }
+  ASSERT_EQ(all.size(), stored.size());
+  EXPECT_TRUE(all == stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    UnderThePicturesName, OpenNotFoundTest,
+    TextModeBytes, StoredBytesTest,
     ::testing::Values(
-        NotFoundCase{"Removed", Entry::Missing}, NotFoundCase{"Directory", Entry::Directory},
-        NotFoundCase{"Fifo", Entry::Fifo}, NotFoundCase{"LinkToFifo", Entry::LinkToFifo},
-        NotFoundCase{"DanglingLink", Entry::DanglingLink}, NotFoundCase{"Socket", Entry::Socket},
-        NotFoundCase{"LinkToCharacterDevice", Entry::CharacterDevice}),
-    [](const ::testing::TestParamInfo<NotFoundCase>& case_info) { return case_info.param.name; });
+        // Where the default picture has its 0x1A.
+        StoredBytesCase{"EndOfTextInsideThePicture", PictureSizedWith(136514, {0x1A})},
+        StoredBytesCase{"EndOfTextFirst", PictureSizedWith(0, {0x1A, 0x1A, 0x00})},
+        StoredBytesCase{"LineEndsAcrossABlockBoundary",
+                        PictureSizedWith(31998, {0x0D, 0x0A, 0x0D, 0x0D, 0x0A, 0x0A})},
+        StoredBytesCase{"EndsInCarriageReturn", PictureSizedWith(159999, {0x0D})},
+        StoredBytesCase{"EveryByteValue", EveryByteValue()}),
+    [](const ::testing::TestParamInfo<StoredBytesCase>& case_info) {
+      return case_info.param.name;
+    });
 
-TEST_F(FilesTest, OpenAndReadErrorsReachTheCaller) {
+// Gone, or a directory in its place, by the time of the open: "not found", as the search says.
+class OpenGoneTest : public FileReadsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OpenGoneTest, ReportsNotFoundWithItsReason) {
+  const bool directory_in_its_place = GetParam();
+  if (directory_in_its_place) fs::create_directory("TUMBRIX!.DAT");
   std::string error;
   OpenFailure failure = OpenFailure::CannotOpen;
-  EXPECT_FALSE(FileReader::Open("missing", failure, error));
-  // The caller names the file; the error says what went wrong with it.
-  EXPECT_EQ(error, "cannot open: No such file or directory");
-  EXPECT_EQ(failure, OpenFailure::NotFound);
-
-  // There, but not to be read: opened by a child, which as the superuser (who opens any file)
-  // first drops its rights to those of nobody. It reports the failure kind and the error.
-  WriteFile("locked", 10);
-  fs::permissions("locked", fs::perms::none);
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  testing::ChildProcess child([&] {
-    ::close(report[0]);
-    if (::geteuid() == 0) {
-      const passwd* nobody = ::getpwnam("nobody");
-      if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
-          ::setuid(nobody->pw_uid) != 0)
-        return 2;
-    }
-    OpenFailure child_failure = OpenFailure::NotFound;
-    std::string child_error;
-    if (FileReader::Open("locked", child_failure, child_error)) return 3;
-    const std::string line = std::to_string(static_cast<int>(child_failure)) + " " + child_error;
-    return ::write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0
-                                                                                             : 4;
-  });
-  ::close(report[1]);
-  std::string reported;
-  std::array<char, 256> chunk{};
-  for (ssize_t got; (got = ::read(report[0], chunk.data(), chunk.size())) > 0;)
-    reported.append(chunk.data(), static_cast<std::size_t>(got));
-  ::close(report[0]);
-  const std::optional<int> status = child.WaitForEnd();
-  ASSERT_TRUE(status && WIFEXITED(*status)) << "the child did not end";
-  ASSERT_EQ(WEXITSTATUS(*status), 0) << "2: rights not dropped, 3: opened";
-  EXPECT_EQ(reported, std::to_string(static_cast<int>(OpenFailure::CannotOpen)) +
-                          " cannot open: Permission denied");
-
-  // A regular file by its status whose first byte cannot be read.
-  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no unreadable file to open";
-  error.clear();
-  auto reader = FileReader::Open("/proc/self/mem", failure, error);
-  ASSERT_TRUE(reader) << error;
-  std::vector<std::uint8_t> block(32000);
-  EXPECT_FALSE(reader->ReadBlock(block, error));
-  EXPECT_NE(error.find("read error"), std::string::npos) << error;
+  EXPECT_FALSE(FileReader::Open("TUMBRIX!.DAT", failure, error));
+  EXPECT_EQ(failure, OpenFailure::NotFound) << error;
+  if (directory_in_its_place) {
+    EXPECT_FALSE(error.empty());
+  } else {
+    // The caller names the file; the error says what went wrong with it.
+    EXPECT_EQ(error, "cannot open: No such file or directory");
+  }
 }
 
-TEST_F(FilesTest, ReadsFromAMovedReaderFail) {
+INSTANTIATE_TEST_SUITE_P(MissingOrDirectory, OpenGoneTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& case_info) {
+                           return case_info.param ? "Directory" : "Missing";
+                         });
+
+TEST_F(FileReadsTest, ReadsFromAMovedReaderFail) {
   WriteFile("data", 10);
   std::string error;
   OpenFailure failure{};

@@ -5,8 +5,6 @@
 
 #include <filesystem>
 
-#include "platform/png_file.h"
-
 namespace tumbrix::platform {
 namespace {
 
@@ -193,27 +191,6 @@ TEST(HeadlessSpeakerTest, TheToneLogKeepsTheLatestTonesWithinItsLimit) {
     EXPECT_NEAR(static_cast<double>(samples.size()),
                 static_cast<double>(kept_units) * 48000 / kToneUnitsPerSecond, 1.0);
   }
-}
-
-TEST(HeadlessScreenTest, TheScreenSavesAsAPngOfTheVisibleRows) {
-  HeadlessPlatform platform;
-  platform.screen().OpenGraphicsScreen();
-  platform.screen().FillBox(0, 0, 639, 479, 9);
-  platform.screen().DrawCircle(320, 240, 100, 14);
-  platform.screen().SetTextPosition(30, 1);
-  platform.screen().PrintText("Hello");
-  std::string path =
-      (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_screen.png"))
-          .string();
-  std::string error;
-  ASSERT_TRUE(platform.SaveScreenPng(path, error)) << error;
-  auto image = ReadIndexedPng(path, error);
-  std::filesystem::remove(path);
-  ASSERT_TRUE(image) << error;
-  ASSERT_EQ(image->width, 640);
-  ASSERT_EQ(image->height, 480);
-  EXPECT_TRUE(
-      std::equal(image->pixels.begin(), image->pixels.end(), platform.screen().pixels().begin()));
 }
 
 }  // namespace

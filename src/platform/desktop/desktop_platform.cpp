@@ -1,18 +1,18 @@
 // The desktop backend: the screen in an SDL2 window scaled by a whole factor, the pointer and
 // keyboard from its events, the clock from the monotonic clock, and the speaker as an
 // audio device fed from the shared tone queue. This part starts SDL, keeps the clock and waits.
-#include <poll.h>
-#include <time.h>
-
-#include <strings.h>
-
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/signals.h"
 #include "platform/desktop/x11_connection.h"
+#include "platform/os.h"
 
 namespace tumbrix::platform {
 namespace {
@@ -27,7 +27,11 @@ constexpr int kEventLookMilliseconds = 100;
 // SDL would choose X11: a player who names that driver, or an X display and no Wayland one.
 bool X11Expected() {
   const char* requested = std::getenv("SDL_VIDEODRIVER");
-  if (requested && *requested) return strcasecmp(requested, "x11") == 0;
+  if (requested && *requested) {
+    std::string name(requested);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name == "x11";
+  }
   return std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("DISPLAY") != nullptr;
 }
 
@@ -65,7 +69,7 @@ void DesktopPlatform::StartSdlVideo() {
   const char* requested_driver = SDL_getenv("SDL_VIDEODRIVER");
   if (SDL_getenv("WAYLAND_DISPLAY") == nullptr &&
       (requested_driver == nullptr || SDL_strcasecmp(requested_driver, "x11") == 0))
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    os::SetEnvironmentDefault("XCOMPOSEFILE", "/dev/null");
   bool started = false;
   {
     DisplayCall call;
@@ -151,7 +155,8 @@ void DesktopPlatform::WaitUntil(double deadline_seconds, bool until_input) {
     }
     if (!sdl_video_) {
       // The first window is not shown yet: there are no events to wait for.
-      poll(nullptr, 0, std::min(wait_ms, kEventLookMilliseconds));
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(std::min(wait_ms, kEventLookMilliseconds)));
       continue;
     }
     if (x11_connection_ >= 0) {
@@ -162,9 +167,7 @@ void DesktopPlatform::WaitUntil(double deadline_seconds, bool until_input) {
         continue;
       }
       // A signal cuts the sleep short, and so does the close box's message to the first window.
-      pollfd connections[2] = {{x11_connection_, POLLIN, 0},
-                               {first_window_ ? first_window_->connection() : -1, POLLIN, 0}};
-      poll(connections, 2, wait_ms);
+      WaitForX11Input(x11_connection_, first_window_ ? first_window_->connection() : -1, wait_ms);
       SDL_PumpEvents();
       last_pump_seconds_ = NowSeconds();
       continue;
@@ -186,14 +189,7 @@ void DesktopPlatform::WaitForInput(double max_seconds) {
   RealTimePlatform::WaitForInput(max_seconds);
 }
 
-double DesktopPlatform::TimeOfDaySeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-         static_cast<double>(now.tv_nsec) / 1e9;
-}
+double DesktopPlatform::TimeOfDaySeconds() { return os::LocalTimeOfDaySeconds(); }
 
 std::unique_ptr<Platform> CreateDesktopPlatform() { return std::make_unique<DesktopPlatform>(); }
 

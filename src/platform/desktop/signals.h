@@ -1,5 +1,5 @@
 // Desktop-internal: the signals that end the game, and the watch on a window that never shows.
-// The one part of the desktop backend written against POSIX signals.
+// signals_posix.cpp holds them on POSIX systems, signals_windows.cpp their Windows counterparts.
 #pragma once
 
 namespace tumbrix::platform {

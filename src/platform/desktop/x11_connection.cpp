@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 // After SDL's window-manager header, whose declaration its table would otherwise rename.
 #include "platform/desktop/sdl_library.h"
@@ -29,6 +30,11 @@ int X11ConnectionOf(SDL_Window* window) {
 bool X11EventsPending(SDL_Window* window) {
   Display* display = DisplayOf(window);
   return display && XPending(display) > 0;
+}
+
+void WaitForX11Input(int connection, int other_connection, int timeout_ms) {
+  pollfd readable[2] = {{connection, POLLIN, 0}, {other_connection, POLLIN, 0}};
+  poll(readable, 2, timeout_ms);
 }
 
 namespace {

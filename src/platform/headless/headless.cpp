@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/png_file.h"
 #include "platform/real_time_platform.h"
 #include "platform/speaker.h"
 
@@ -162,12 +161,6 @@ std::vector<float> HeadlessPlatform::RenderSound() const {
     cursor = tone.end_units();
   }
   return RenderTones(run, options_.sample_rate_hz);
-}
-
-bool HeadlessPlatform::SaveScreenPng(const std::string& path, std::string& error) const {
-  return WriteIndexedPng(
-      path, kScreenWidth, kScreenHeight,
-      screen_.pixels().first(static_cast<std::size_t>(kScreenWidth) * kScreenHeight), error);
 }
 
 }  // namespace tumbrix::platform

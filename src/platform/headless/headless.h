@@ -74,7 +74,7 @@ class HeadlessPlatform final : public Platform {
   // The speaker's samples from time 0 (from the first tone kept, once tones were dropped) to
   // the end of the last tone, by the shared synthesiser.
   std::vector<float> RenderSound() const;
-  // The visible 640 x 480 screen as a palette PNG.
+  // The visible 640 x 480 screen as a palette PNG (in builds with PNG).
   bool SaveScreenPng(const std::string& path, std::string& error) const;
 
  private:

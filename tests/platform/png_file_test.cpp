@@ -1,10 +1,11 @@
-// The PNG codec.
+// The PNG codec, and the headless screen saved through it.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstring>
 #include <filesystem>
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/png_file.h"
 
@@ -60,6 +61,27 @@ TEST(PngFileTest, TrueColourPixelsMapToThePaletteOrFailByName) {
 
   EXPECT_FALSE(ReadIndexedPng(TempPath("missing.png"), error));
   EXPECT_NE(error.find("missing.png"), std::string::npos);
+}
+
+TEST(HeadlessScreenTest, TheScreenSavesAsAPngOfTheVisibleRows) {
+  HeadlessPlatform platform;
+  platform.screen().OpenGraphicsScreen();
+  platform.screen().FillBox(0, 0, 639, 479, 9);
+  platform.screen().DrawCircle(320, 240, 100, 14);
+  platform.screen().SetTextPosition(30, 1);
+  platform.screen().PrintText("Hello");
+  std::string path =
+      (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_screen.png"))
+          .string();
+  std::string error;
+  ASSERT_TRUE(platform.SaveScreenPng(path, error)) << error;
+  auto image = ReadIndexedPng(path, error);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(image) << error;
+  ASSERT_EQ(image->width, 640);
+  ASSERT_EQ(image->height, 480);
+  EXPECT_TRUE(
+      std::equal(image->pixels.begin(), image->pixels.end(), platform.screen().pixels().begin()));
 }
 
 }  // namespace

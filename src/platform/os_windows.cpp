@@ -1,0 +1,42 @@
+// Local time, the environment and the fatal message on Windows.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/os.h"
+
+namespace tumbrix::platform::os {
+
+double LocalTimeOfDaySeconds() {
+  // In 100 ns units, so that the fraction (the random seed's finest part) is kept whole.
+  constexpr std::uint64_t kUnitsPerSecond = 10'000'000;
+  constexpr std::uint64_t kUnitsPerDay = 86'400 * kUnitsPerSecond;
+  FILETIME now{}, local{};
+  GetSystemTimePreciseAsFileTime(&now);
+  FileTimeToLocalFileTime(&now, &local);
+  const std::uint64_t units =
+      (static_cast<std::uint64_t>(local.dwHighDateTime) << 32 | local.dwLowDateTime) % kUnitsPerDay;
+  return static_cast<double>(units / kUnitsPerSecond) +
+         static_cast<double>(units % kUnitsPerSecond) / kUnitsPerSecond;
+}
+
+void SetEnvironmentDefault(const char* name, const char* value) {
+  // Both the process environment and the C library's copy, which getenv reads.
+  if (std::getenv(name) != nullptr) return;
+  SetEnvironmentVariableA(name, value);
+  _putenv_s(name, value);
+}
+
+}  // namespace tumbrix::platform::os
+
+namespace tumbrix::platform {
+
+void ShowFatalMessage(std::string_view lines) {
+  std::string text(lines);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  MessageBoxA(nullptr, text.c_str(), "Tumbrix", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+}  // namespace tumbrix::platform

@@ -1,0 +1,436 @@
+// The Windows program, as unpacked from its ZIP, under Wine on a virtual X display: its first
+// screen against the native build's, a deal, a move, and every way it ends. Run by
+// scripts/windows --test, which makes the Wine prefix and the display and names the folder
+// (TUMBRIX_WINDOWS_FOLDER).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "shell/background_picture.h"
+#include "support/waiting.h"
+#include "support/x11_snapshot.h"
+
+namespace tumbrix {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::kPalette;
+using platform::kScreenHeight;
+using platform::kScreenWidth;
+using testing::Output;
+using testing::Snapshot;
+using testing::TakeSnapshot;
+using testing::WaitFor;
+
+// Wine starts a program in seconds, more on a loaded machine: a guard against a hang only.
+constexpr double kStartTimeoutSeconds = 90.0;
+
+// 640 x 480 colours as shown, row by row.
+using Image = std::vector<std::uint32_t>;
+
+void RunCommand(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+struct WindowPlace {
+  std::string id;
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The top-level windows named exactly `name`, with where they are.
+std::vector<WindowPlace> WindowsNamed(const std::string& name) {
+  std::vector<WindowPlace> places;
+  std::istringstream ids(Output("xdotool search --name '^" + name + "$' 2>/dev/null"));
+  for (std::string id; std::getline(ids, id);) {
+    WindowPlace place{id};
+    std::istringstream geometry(Output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
+    for (std::string line; std::getline(geometry, line);) {
+      if (line.rfind("X=", 0) == 0) place.left = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) place.top = std::stoi(line.substr(2));
+      if (line.rfind("WIDTH=", 0) == 0) place.width = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) place.height = std::stoi(line.substr(7));
+    }
+    if (place.width > 0) places.push_back(place);
+  }
+  return places;
+}
+
+Image Cut(const Snapshot& snapshot, int left, int top) {
+  Image image;
+  if (left < 0 || top < 0 || left + kScreenWidth > snapshot.width ||
+      top + kScreenHeight > snapshot.height)
+    return image;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) image.push_back(snapshot.At(left + x, top + y));
+  return image;
+}
+
+// A program started in `folder`, its output going to files there.
+class Program {
+ public:
+  Program(const fs::path& folder, std::vector<std::string> command,
+          std::vector<std::pair<std::string, std::string>> environment)
+      : folder_(folder) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
+      ::_exit(125);
+    std::vector<char*> arguments;
+    for (std::string& argument : command) arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    ::execvp(arguments[0], arguments.data());
+    ::_exit(127);
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // The exit status, or nullopt while it runs.
+  std::optional<int> Ended() {
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::string OutputFile(const char* name) const {
+    std::ifstream file(folder_ / name);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  fs::path folder_;
+  pid_t pid_ = -1;
+};
+
+// The native build's first screen, taken once: the picture as its window shows it.
+Image NativeFirstScreen(const fs::path& folder, const platform::Screen& picture) {
+  Program native(folder, {TUMBRIX_GAME_PATH}, {{"SDL_AUDIODRIVER", "dummy"}});
+  Image first;
+  std::string window;
+  const bool shown = WaitFor(
+      [&] {
+        const std::vector<WindowPlace> windows = WindowsNamed("Tumbrix");
+        if (windows.empty()) return false;
+        window = windows.front().id;
+        first = Cut(TakeSnapshot(), windows.front().left, windows.front().top);
+        // The whole picture, as drawn: the window may still be on its way.
+        for (int y = 0; y < kScreenHeight && !first.empty(); y += 7)
+          if (first[static_cast<std::size_t>(y * kScreenWidth + 3 * y % kScreenWidth)] !=
+              kPalette[static_cast<std::size_t>(picture.Pixel(3 * y % kScreenWidth, y))])
+            return false;
+        return !first.empty();
+      },
+      kStartTimeoutSeconds);
+  EXPECT_TRUE(shown) << "the native game never showed its picture";
+  WaitFor([&] {
+    if (native.Ended()) return true;
+    [[maybe_unused]] const int ignored =
+        std::system(("xdotool key --window " + window + " Escape 2>/dev/null").c_str());
+    return false;
+  });
+  return first;
+}
+
+// What a case does to the running program.
+enum class Step {
+  kFirstScreenIsTheNativeOne,
+  kSpaceDeals,
+  kClickSowsPit9,
+  kEscape,
+  kCloseBox,
+  kAltF4,
+  kLogOff,
+  kMessageBoxAccepted,
+};
+
+// Where the program is started from.
+enum class From {
+  kZip,                // a folder with what the ZIP holds, or only the program
+  kInstallerShortcut,  // the Start menu entry the installer made (TUMBRIX_WINDOWS_SHORTCUT)
+};
+
+struct WineCase {
+  const char* name;
+  From from;
+  bool with_picture;
+  std::vector<Step> steps;
+  int status;           // for a start from the shortcut, that of `start /wait`
+  const char* console;  // what the program prints on standard output
+};
+
+void PrintTo(const WineCase& c, std::ostream* out) { *out << c.name; }
+
+// Lines end as Windows programs end them.
+constexpr char kNoPicture[] = "Critical Error:\r\nFile: TUMBRIX!.DAT not found.\r\n";
+
+class WineWindowTest : public ::testing::TestWithParam<WineCase> {
+ protected:
+  static void SetUpTestSuite() {
+    const char* folder = std::getenv("TUMBRIX_WINDOWS_FOLDER");
+    if (folder == nullptr || std::getenv("WINEPREFIX") == nullptr) return;
+    windows_folder_ = new fs::path(folder);
+    picture_ = new platform::Screen;
+    picture_->OpenGraphicsScreen();
+    ASSERT_FALSE(LoadBackgroundPicture(*picture_, TUMBRIX_PICTURE_PATH).has_value());
+    const fs::path native_folder =
+        fs::temp_directory_path() / ("tumbrix_native_" + std::to_string(::getpid()));
+    fs::create_directories(native_folder);
+    fs::copy_file(TUMBRIX_PICTURE_PATH, native_folder / "TUMBRIX!.DAT",
+                  fs::copy_options::overwrite_existing);
+    native_first_screen_ = new Image(NativeFirstScreen(native_folder, *picture_));
+    fs::remove_all(native_folder);
+  }
+  static void TearDownTestSuite() {
+    delete windows_folder_;
+    delete picture_;
+    delete native_first_screen_;
+    windows_folder_ = nullptr;
+    picture_ = nullptr;
+    native_first_screen_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (windows_folder_ == nullptr) GTEST_SKIP() << "run by scripts/windows --test";
+    ASSERT_EQ(native_first_screen_->size(), std::size_t{kScreenWidth * kScreenHeight});
+    folder_ = fs::temp_directory_path() /
+              ("tumbrix_wine_" + std::to_string(::getpid()) + "_" + GetParam().name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::copy_file(*windows_folder_ / "tumbrix.exe", folder_ / "tumbrix.exe");
+    if (GetParam().with_picture)
+      fs::copy_file(*windows_folder_ / "TUMBRIX!.DAT", folder_ / "TUMBRIX!.DAT");
+  }
+  void TearDown() override {
+    game_.reset();
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+
+  void Start() {
+    std::vector<std::string> command{"wine", "tumbrix.exe"};
+    if (GetParam().from == From::kInstallerShortcut) {
+      const char* shortcut = std::getenv("TUMBRIX_WINDOWS_SHORTCUT");
+      if (shortcut == nullptr) GTEST_SKIP() << "no installed game";
+      // Started as the Start menu starts it: in the folder the shortcut names.
+      command = {"wine", "start", "/wait", shortcut};
+    }
+    // No sound device: the game plays silently at the same pace.
+    game_.emplace(folder_, command,
+                  std::vector<std::pair<std::string, std::string>>{
+                      {"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
+    ASSERT_TRUE(game_->started());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          for (const WindowPlace& window : WindowsNamed("Tumbrix"))
+            if (window.width >= kScreenWidth) window_ = window;
+          return !window_.id.empty();
+        },
+        kStartTimeoutSeconds))
+        << "no game window";
+  }
+
+  // Where in the window the 640 x 480 picture sits: Wine draws the frame itself, without a
+  // window manager. Found where the native first screen shows whole.
+  bool FindClientArea() {
+    return WaitFor(
+        [&] {
+          const Snapshot snapshot = TakeSnapshot();
+          for (int dy = 0; dy + kScreenHeight <= window_.height; ++dy)
+            for (int dx = 0; dx + kScreenWidth <= window_.width; ++dx) {
+              if (Cut(snapshot, window_.left + dx, window_.top + dy) == *native_first_screen_) {
+                client_left_ = window_.left + dx;
+                client_top_ = window_.top + dy;
+                return true;
+              }
+            }
+          return false;
+        },
+        kStartTimeoutSeconds);
+  }
+
+  std::uint32_t PictureAt(int x, int y) const {
+    return kPalette[static_cast<std::size_t>(picture_->Pixel(x, y))];
+  }
+  int Changed(const Snapshot& snapshot, int x1, int y1, int x2, int y2) const {
+    int changed = 0;
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x)
+        changed += snapshot.At(client_left_ + x, client_top_ + y) != PictureAt(x, y);
+    return changed;
+  }
+  static std::array<int, 4> PitInside(int pit) {
+    const int column = pit % 7;
+    const int row = pit / 7;
+    return {70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160};
+  }
+
+  void Take(Step step) {
+    switch (step) {
+      case Step::kFirstScreenIsTheNativeOne:
+        ASSERT_TRUE(FindClientArea()) << "the first screen never equalled the native build's";
+        break;
+      case Step::kSpaceDeals:
+        RunCommand("xdotool key --window " + window_.id + " space");
+        ASSERT_TRUE(WaitFor([&] {
+          const Snapshot snapshot = TakeSnapshot();
+          for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
+            const auto [x1, y1, x2, y2] = PitInside(pit);
+            if (Changed(snapshot, x1, y1, x2, y2) == 0) return false;
+          }
+          return true;
+        })) << "no deal";
+        break;
+      case Step::kClickSowsPit9: {
+        RunCommand("xdotool mousemove " + std::to_string(client_left_ + 215) + " " +
+                   std::to_string(client_top_ + 240) + " click 1");
+        const auto [x1, y1, x2, y2] = PitInside(9);
+        ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), x1, y1, x2, y2) == 0; }))
+            << "pit 9 was not emptied";
+        break;
+      }
+      case Step::kEscape:
+        RunCommand("xdotool key --window " + window_.id + " Escape");
+        break;
+      case Step::kCloseBox:
+        // The close box at the right end of the title bar Wine draws.
+        RunCommand("xdotool mousemove " + std::to_string(window_.left + window_.width - 12) + " " +
+                   std::to_string(window_.top + 12) + " click 1");
+        break;
+      case Step::kAltF4:
+        RunCommand("xdotool key --window " + window_.id + " alt+F4");
+        break;
+      case Step::kLogOff:
+        // Every window of the session is asked whether it may end, then told that it does.
+        RunCommand("wineboot --end-session");
+        break;
+      case Step::kMessageBoxAccepted: {
+        // The box: a second window of the same title, smaller than the game's.
+        std::string box;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+              for (const WindowPlace& window : WindowsNamed("Tumbrix"))
+                if (window.width < kScreenWidth) box = window.id;
+              return !box.empty();
+            },
+            kStartTimeoutSeconds))
+            << "no message box";
+        EXPECT_FALSE(game_->Ended()) << "the program ended before its box was answered";
+        // A key that comes before the box has taken the focus is lost: Return until it goes.
+        ASSERT_TRUE(WaitFor([&] {
+          for (const WindowPlace& window : WindowsNamed("Tumbrix"))
+            if (window.id == box) {
+              [[maybe_unused]] const int ignored =
+                  std::system(("xdotool key --window " + box + " Return 2>/dev/null").c_str());
+              return false;
+            }
+          return true;
+        })) << "the box was not answered";
+        break;
+      }
+    }
+  }
+
+  static fs::path* windows_folder_;
+  static platform::Screen* picture_;
+  static Image* native_first_screen_;
+
+  fs::path folder_;
+  std::optional<Program> game_;
+  WindowPlace window_;
+  int client_left_ = 0;
+  int client_top_ = 0;
+};
+
+fs::path* WineWindowTest::windows_folder_ = nullptr;
+platform::Screen* WineWindowTest::picture_ = nullptr;
+Image* WineWindowTest::native_first_screen_ = nullptr;
+
+TEST_P(WineWindowTest, PlaysAndEndsAsOnLinux) {
+  const WineCase& wine_case = GetParam();
+  Start();
+  if (IsSkipped()) return;
+  ASSERT_FALSE(HasFatalFailure());
+  for (const Step step : wine_case.steps) {
+    Take(step);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  std::optional<int> status;
+  ASSERT_TRUE(WaitFor([&] { return (status = game_->Ended()).has_value(); })) << "it did not end";
+  EXPECT_EQ(*status, wine_case.status);
+  EXPECT_EQ(game_->OutputFile("stdout.txt"), wine_case.console);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnderWine, WineWindowTest,
+    ::testing::Values(
+        WineCase{"EscapeEndsIt",
+                 From::kZip,
+                 true,
+                 {Step::kFirstScreenIsTheNativeOne, Step::kEscape},
+                 0,
+                 ""},
+        WineCase{"SpaceDealsAndAClickSows",
+                 From::kZip,
+                 true,
+                 {Step::kFirstScreenIsTheNativeOne, Step::kSpaceDeals, Step::kClickSowsPit9,
+                  Step::kEscape},
+                 0,
+                 ""},
+        WineCase{"TheCloseBoxEndsIt",
+                 From::kZip,
+                 true,
+                 {Step::kFirstScreenIsTheNativeOne, Step::kCloseBox},
+                 0,
+                 ""},
+        WineCase{"AltF4EndsIt",
+                 From::kZip,
+                 true,
+                 {Step::kFirstScreenIsTheNativeOne, Step::kAltF4},
+                 0,
+                 ""},
+        WineCase{"LoggingOffEndsIt",
+                 From::kZip,
+                 true,
+                 {Step::kFirstScreenIsTheNativeOne, Step::kLogOff},
+                 0,
+                 ""},
+        WineCase{"AMissingPictureIsSaidInABoxToo",
+                 From::kZip,
+                 false,
+                 {Step::kMessageBoxAccepted},
+                 1,
+                 kNoPicture},
+        // The installed game finds its picture: the shortcut starts it in its own folder.
+        WineCase{"StartedFromTheInstallersShortcut",
+                 From::kInstallerShortcut,
+                 false,
+                 {Step::kFirstScreenIsTheNativeOne, Step::kEscape},
+                 0,
+                 ""}),
+    [](const ::testing::TestParamInfo<WineCase>& case_info) { return case_info.param.name; });
+
+}  // namespace
+}  // namespace tumbrix
