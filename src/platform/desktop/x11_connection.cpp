@@ -7,6 +7,7 @@
 
 // After SDL's window-manager header, whose declaration its table would otherwise rename.
 #include "platform/desktop/sdl_library.h"
+#include "platform/desktop/x11_first_window.h"
 
 #include <vector>
 
@@ -52,43 +53,8 @@ bool SetX11Background(SDL_Window* window, std::span<const std::uint32_t> frame, 
                       int height, int scale) {
   Display* display = DisplayOf(window);
   const Window x_window = XWindowOf(window);
-  if (!display || !x_window || scale < 1 || frame.size() < std::size_t(width) * height)
-    return false;
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, x_window, &attributes)) return false;
-  const Visual* visual = attributes.visual;
-  // 0xRRGGBB is the pixel value itself only on the common 24-bit true-colour visual.
-  if (attributes.depth < 24 || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
-      visual->blue_mask != 0xFF)
-    return false;
-  const int scaled_width = width * scale;
-  const int scaled_height = height * scale;
-  // The bits above the depth are ignored, so an unscaled frame goes as it is.
-  std::vector<std::uint32_t> scaled;
-  const std::uint32_t* pixels = frame.data();
-  if (scale > 1) {
-    scaled.resize(std::size_t(scaled_width) * scaled_height);
-    for (int y = 0; y < scaled_height; ++y) {
-      const std::uint32_t* source = &frame[std::size_t(y / scale) * width];
-      std::uint32_t* row = &scaled[std::size_t(y) * scaled_width];
-      for (int x = 0; x < scaled_width; ++x) row[x] = source[x / scale];
-    }
-    pixels = scaled.data();
-  }
-  // Xlib only reads the pixels of an image it is given to put.
-  XImage* image = XCreateImage(display, attributes.visual, attributes.depth, ZPixmap, 0,
-                               reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
-                               scaled_width, scaled_height, 32, 0);
-  if (!image) return false;
-  const Pixmap pixmap =
-      XCreatePixmap(display, x_window, scaled_width, scaled_height, attributes.depth);
-  GC context = XCreateGC(display, pixmap, 0, nullptr);
-  XPutImage(display, pixmap, context, image, 0, 0, 0, 0, scaled_width, scaled_height);
-  XFreeGC(display, context);
-  image->data = nullptr;  // the pixels are not Xlib's to free
-  XDestroyImage(image);
-  XSetWindowBackgroundPixmap(display, x_window, pixmap);
-  XFreePixmap(display, pixmap);  // the window keeps it as long as it needs it
+  if (!display || !x_window) return false;
+  if (!PaintX11Background(display, x_window, frame, width, height, scale)) return false;
   XFlush(display);
   return true;
 }

@@ -95,10 +95,19 @@ void X11FirstWindow::Create(int width, int height, const char* title) {
   XSetWMProtocols(display_, window_, protocols, 1);
 }
 
-void X11FirstWindow::Show(std::span<const std::uint32_t> frame, int width, int height, int scale) {
-  const int screen = DefaultScreen(display_);
+bool PaintX11Background(_XDisplay* display, unsigned long x_window,
+                        std::span<const std::uint32_t> frame, int width, int height, int scale) {
+  if (scale < 1 || frame.size() < std::size_t(width) * height) return false;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, x_window, &attributes)) return false;
+  const Visual* visual = attributes.visual;
+  // 0xRRGGBB is the pixel value itself only on the common 24-bit true-colour visual.
+  if (attributes.depth < 24 || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+      visual->blue_mask != 0xFF)
+    return false;
   const int scaled_width = width * scale;
   const int scaled_height = height * scale;
+  // The bits above the depth are ignored, so an unscaled frame goes as it is.
   std::vector<std::uint32_t> scaled;
   const std::uint32_t* pixels = frame.data();
   if (scale > 1) {
@@ -111,22 +120,27 @@ void X11FirstWindow::Show(std::span<const std::uint32_t> frame, int width, int h
     pixels = scaled.data();
   }
   // Xlib only reads the pixels of an image it is given to put.
-  XImage* image = XCreateImage(display_, DefaultVisual(display_, screen), 24, ZPixmap, 0,
+  XImage* image = XCreateImage(display, attributes.visual, attributes.depth, ZPixmap, 0,
                                reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
                                static_cast<unsigned>(scaled_width),
                                static_cast<unsigned>(scaled_height), 32, 0);
-  if (image) {
-    const Pixmap pixmap = XCreatePixmap(display_, window_, static_cast<unsigned>(scaled_width),
-                                        static_cast<unsigned>(scaled_height), 24);
-    GC context = XCreateGC(display_, pixmap, 0, nullptr);
-    XPutImage(display_, pixmap, context, image, 0, 0, 0, 0, static_cast<unsigned>(scaled_width),
-              static_cast<unsigned>(scaled_height));
-    XFreeGC(display_, context);
-    image->data = nullptr;  // the pixels are not Xlib's to free
-    XDestroyImage(image);
-    XSetWindowBackgroundPixmap(display_, window_, pixmap);
-    XFreePixmap(display_, pixmap);  // the window keeps it as long as it needs it
-  }
+  if (!image) return false;
+  const Pixmap pixmap =
+      XCreatePixmap(display, x_window, static_cast<unsigned>(scaled_width),
+                    static_cast<unsigned>(scaled_height), static_cast<unsigned>(attributes.depth));
+  GC context = XCreateGC(display, pixmap, 0, nullptr);
+  XPutImage(display, pixmap, context, image, 0, 0, 0, 0, static_cast<unsigned>(scaled_width),
+            static_cast<unsigned>(scaled_height));
+  XFreeGC(display, context);
+  image->data = nullptr;  // the pixels are not Xlib's to free
+  XDestroyImage(image);
+  XSetWindowBackgroundPixmap(display, x_window, pixmap);
+  XFreePixmap(display, pixmap);  // the window keeps it as long as it needs it
+  return true;
+}
+
+void X11FirstWindow::Show(std::span<const std::uint32_t> frame, int width, int height, int scale) {
+  PaintX11Background(display_, window_, frame, width, height, scale);
   XMapWindow(display_, window_);
   XFlush(display_);
 }

@@ -13,6 +13,11 @@ struct _XDisplay;
 
 namespace tumbrix::platform {
 
+// Makes the X server paint `frame` (width x height pixels, 0xRRGGBB) scaled by `scale` as the
+// window's background. False where that cannot be done (a visual other than 24-bit true colour).
+bool PaintX11Background(_XDisplay* display, unsigned long x_window,
+                        std::span<const std::uint32_t> frame, int width, int height, int scale);
+
 class X11FirstWindow {
  public:
   // None where there is no X display, or where its visual is not the common 24-bit true colour
