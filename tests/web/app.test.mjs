@@ -7,9 +7,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { deflateSync } from 'node:zlib';
+
 import {
-  defaultPicture, differingPixels, kPalette, launchBrowser, makePng, readScreen,
-  startServer, waitForScreen, waitForScreenWhere, webFolder,
+  defaultPicture, differingPixels, encodePicture, kPalette, kPictureName, launchBrowser,
+  makePng, readScreen, startServer, waitForScreen, waitForScreenWhere, webFolder,
 } from './support.mjs';
 
 let browser;
@@ -110,9 +112,7 @@ describe('offline', () => {
 
       // The new version: another default picture, another version name everywhere.
       const newDefault = Int8Array.from({ length: 640 * 480 }, (_, i) => ((i % 640) >> 5) & 15);
-      await writeFile(path.join(folder, 'picture.png'),
-                      makePng({ width: 640, height: 480, palette: kPalette,
-                                index: (i) => newDefault[i] }));
+      await writeFile(path.join(folder, kPictureName), deflateSync(encodePicture(newDefault)));
       for (const name of ['index.html', 'sw.js']) {
         const text = await readFile(path.join(folder, name), 'utf8');
         const oldVersion = oldCache.replace('tumbrix-', '');
@@ -184,9 +184,10 @@ describe('a failure to load says what happened', () => {
     ['tumbrix.wasm', 'an aborted connection', /tumbrix\.wasm could not be fetched: there is no network/],
     ['tumbrix.wasm', 'a cut-short answer', /tumbrix\.wasm was cut short/],
     ['tumbrix.wasm', 'corrupt bytes', /tumbrix\.wasm is damaged/],
-    ['picture.png', 'a server error', /picture\.png could not be fetched: the server answered 500/],
-    ['picture.png', 'an aborted connection', /picture\.png could not be fetched: there is no network/],
-    ['picture.png', 'a cut-short answer', /picture\.png was cut short/],
+    [kPictureName, 'a server error', /picture\.deflate could not be fetched: the server answered 500/],
+    [kPictureName, 'an aborted connection', /picture\.deflate could not be fetched: there is no network/],
+    [kPictureName, 'a cut-short answer', /picture\.deflate was cut short/],
+    [kPictureName, 'corrupt bytes', /picture\.deflate is damaged/],
   ];
   for (const [name, how, message] of kCases) {
     test(`${name}: ${how}; Try again loads the game once it is there`, async () => {
@@ -225,7 +226,7 @@ describe('a failure to load says what happened', () => {
     test(`a picture answered by ${what} is missing: the game's own message`, async () => {
       const server = await startServer({
         handle: (requested, request, response) => {
-          if (requested !== 'picture.png') return false;
+          if (requested !== kPictureName) return false;
           answer(response);
           return true;
         },
@@ -249,7 +250,7 @@ describe('a failure to load says what happened', () => {
     const released = new Promise((resolve) => { release = resolve; });
     const server = await startServer({
       handle: async (requested) => {
-        if (requested === 'picture.png') await released;
+        if (requested === kPictureName) await released;
         return false;
       },
     });

@@ -5,8 +5,9 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  decodePicture, defaultPicture, differingPixels, dropFiles, kPalette, launchBrowser, makePng,
-  openGame, readScreen, settledScreen, startServer, waitForScreen, waitForScreenWhere,
+  decodePicture, defaultPicture, differingPixels, dropFiles, encodePicture, kPalette,
+  launchBrowser, makePng, openGame, readScreen, settledScreen, startServer, waitForScreen,
+  waitForScreenWhere,
 } from './support.mjs';
 
 const kRule = /a picture is a PNG of 640 x 480 pixels in the 16 screen colours, or a picture file of 160000 bytes/;
@@ -30,18 +31,7 @@ after(async () => {
 const colourAt = (i) => ((i % 640) >> 3 ^ Math.floor(i / 640) >> 2) & 15;
 const indices = Int8Array.from({ length: 640 * 480 }, (_, i) => colourAt(i));
 
-function pictureFileOfIndices() {
-  const bytes = new Uint8Array(160000);
-  for (let i = 0; i < indices.length; ++i) {
-    const byte = i >> 3;
-    for (let plane = 0; plane < 4; ++plane) {
-      if (!((indices[i] >> plane) & 1)) continue;
-      const at = byte < 32000 ? plane * 32000 + byte : 128000 + plane * 8000 + byte - 32000;
-      bytes[at] |= 0x80 >> (i & 7);
-    }
-  }
-  return bytes;
-}
+const pictureFileOfIndices = () => encodePicture(indices);
 
 async function withGame(body) {
   const game = await openGame(browser, server.url);

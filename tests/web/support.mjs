@@ -15,8 +15,8 @@ export const webFolder = process.env.TUMBRIX_WEB_FOLDER || path.join(repoRoot, '
 
 export const kWidth = 640;
 export const kHeight = 480;
-// The default picture as the folder holds it, and the name the game reads it under.
-export const kPictureName = 'picture.png';
+// The default picture as the folder holds it (deflated), and the name the game reads it under.
+export const kPictureName = 'picture.deflate';
 export const kPictureFileName = 'TUMBRIX!.DAT';
 export const kPalette = [
   0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -152,6 +152,20 @@ export function decodePicture(bytes) {
     indices[i] = colour;
   }
   return indices;
+}
+
+// The picture file of 640 x 480 colour indices: the inverse of decodePicture.
+export function encodePicture(indices) {
+  const bytes = new Uint8Array(160000);
+  for (let i = 0; i < kWidth * kHeight; ++i) {
+    const byte = i >> 3;
+    for (let plane = 0; plane < 4; ++plane) {
+      if (!((indices[i] >> plane) & 1)) continue;
+      const at = byte < 32000 ? plane * 32000 + byte : 128000 + plane * 8000 + byte - 32000;
+      bytes[at] |= 0x80 >> (i & 7);
+    }
+  }
+  return bytes;
 }
 
 // The default picture, as the native tools drew it beside the web build.
