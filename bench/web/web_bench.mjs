@@ -48,34 +48,69 @@ async function pageWeight() {
       '<= 80 KB');
 }
 
+// Tells the bench, by a line on the console, when the page's first screen is on the canvas and
+// when a frame has shown it. The bench does not look into the page until then: a script the
+// browser driver puts in to wait on the page would take the page's own thread while it loads.
+function reportFirstScreen() {
+  const look = () => {
+    if (window.tumbrix && window.tumbrix.presents > 0) {
+      window.pictureFrameMs = performance.now();
+      console.log('tumbrix: first screen');
+      return;
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}
+
+function firstScreen(page) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no first screen in 20 s')), 20000);
+    const listen = (message) => {
+      if (message.text() !== 'tumbrix: first screen') return;
+      clearTimeout(timer);
+      page.off('console', listen);
+      resolve();
+    };
+    page.on('console', listen);
+  });
+}
+
 // Navigation start to the first canvas update (the whole picture at once) and to the frame
-// that shows it.
-async function pictureArrival(browser, url) {
+// that shows it, each visit in a fresh browser context.
+async function arrivals(browser, url) {
   const presented = [];
   const shown = [];
   for (let run = 0; run < runs; ++run) {
     const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
     const page = await context.newPage();
-    await page.addInitScript(() => {
-      const look = () => {
-        if (window.tumbrix && window.tumbrix.presents > 0) {
-          window.pictureFrameMs = performance.now();
-          return;
-        }
-        requestAnimationFrame(look);
-      };
-      requestAnimationFrame(look);
-    });
-    await page.goto(url);
-    await page.waitForFunction(() => window.pictureFrameMs !== undefined);
+    await page.addInitScript(reportFirstScreen);
+    const shownFirst = firstScreen(page);
+    await page.goto(url, { waitUntil: 'commit' });
+    await shownFirst;
     const times = await page.evaluate(() => [window.tumbrix.firstPresentMs, window.pictureFrameMs]);
     presented.push(times[0]);
     shown.push(times[1]);
     await context.close();
   }
+  return { presented: median(presented), shown: median(shown) };
+}
+
+// The game's page, and beside it a bare page that shows one picture as the game does: how long
+// this machine's browser takes for that alone.
+async function pictureArrival(browser, url) {
+  const game = await arrivals(browser, url);
+  const barePage = await startServer({ folder: path.join(here, 'bare_page') });
+  let bare;
+  try {
+    bare = await arrivals(browser, barePage.url);
+  } finally {
+    await barePage.close();
+  }
   row('web: navigation to the picture on the canvas, median',
-      `${median(presented).toFixed(0)} ms (in a frame: ${median(shown).toFixed(0)} ms)`,
-      '<= 150 ms');
+      `${game.presented.toFixed(0)} ms (in a frame: ${game.shown.toFixed(0)} ms); a bare page ` +
+      `drawing one picture the same way: ${bare.presented.toFixed(0)} ms (in a frame: ` +
+      `${bare.shown.toFixed(0)} ms)`, '<= 150 ms');
 }
 
 // The same with no network, after one visit: everything from the service worker's cache.
@@ -91,10 +126,12 @@ async function pictureFromCache(browser, url) {
     await page.waitForTimeout(50);
   }
   await context.setOffline(true);
+  await page.addInitScript(reportFirstScreen);
   const presented = [];
   for (let run = 0; run < runs; ++run) {
-    await page.reload();
-    await waitForScreen(page);
+    const shownFirst = firstScreen(page);
+    await page.reload({ waitUntil: 'commit' });
+    await shownFirst;
     presented.push(await page.evaluate(() => window.tumbrix.firstPresentMs));
   }
   await context.close();
