@@ -33,7 +33,7 @@ static_assert(std::is_same_v<XWindow, Window> && std::is_same_v<XKeySym, KeySym>
 
 Display11::Display11(const char* name) : display_(XOpenDisplay(name)) {
   if (!display_) {
-    std::fprintf(stderr, "no X display: run under xvfb-run (bench/run does)\n");
+    std::fprintf(stderr, "no X display: run under a virtual X server (bench/run does)\n");
     std::exit(1);
   }
   int event_base = 0, error_base = 0, major = 0, minor = 0;

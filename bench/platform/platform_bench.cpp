@@ -1,5 +1,5 @@
 // The platform's costs: synthesising sound, presenting the screen, and the CPU that the game's
-// idle main loop uses. The desktop cases need a display: run under xvfb-run.
+// idle main loop uses. The desktop cases need a display: run under a virtual X server.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -40,7 +40,7 @@ BENCHMARK(BM_SynthesiseOneSecond)
 std::unique_ptr<Platform> OpenDesktop(benchmark::State& state) {
   std::unique_ptr<Platform> platform = CreateDesktopPlatform();
   if (!platform->ResetPointer()) {
-    state.SkipWithError("no display: run under xvfb-run");
+    state.SkipWithError("no display: run under a virtual X server");
     return nullptr;
   }
   platform->screen().OpenGraphicsScreen();
