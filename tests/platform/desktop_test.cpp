@@ -50,24 +50,28 @@ std::vector<std::string> PressAndReadKeys(Platform& platform, const std::string&
   return read;
 }
 
-// Where the yellow frame drawn round the screen shows on the display.
+// Where the yellow frame drawn round the screen shows on the display: its corners, inclusive;
+// `right` is -1 where no yellow shows.
 struct FrameOnDisplay {
   int left = 0;
   int top = 0;
-  int scale = 0;
+  int right = -1;
+  int bottom = -1;
+  int width() const { return right - left + 1; }
+  int scale() const { return right < 0 ? 0 : width() / kScreenWidth; }
 };
 
 FrameOnDisplay FindYellowFrame(const Snapshot& snapshot) {
-  int left = snapshot.width, top = snapshot.height, right = -1;
+  FrameOnDisplay frame{snapshot.width, snapshot.height, -1, -1};
   for (int y = 0; y < snapshot.height; ++y)
     for (int x = 0; x < snapshot.width; ++x)
       if (snapshot.At(x, y) == kPalette[14]) {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
+        frame.left = std::min(frame.left, x);
+        frame.top = std::min(frame.top, y);
+        frame.right = std::max(frame.right, x);
+        frame.bottom = std::max(frame.bottom, y);
       }
-  if (right < 0) return {};
-  return {left, top, (right - left + 1) / kScreenWidth};
+  return frame;
 }
 
 // The game's window, once it exists.
@@ -99,26 +103,20 @@ TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
   // until the last band drawn shows, where the window stays.
   const bool fills_display = std::getenv("TUMBRIX_EXPECT_FILLED_DISPLAY") != nullptr;
   Snapshot snapshot;
-  int left = 0, top = 0, right = -1, bottom = -1;
+  FrameOnDisplay frame;
   const auto shows_everything = [&] {
     snapshot = TakeSnapshot();
-    left = snapshot.width, top = snapshot.height, right = -1, bottom = -1;
-    for (int y = 0; y < snapshot.height; ++y)
-      for (int x = 0; x < snapshot.width; ++x)
-        if (snapshot.At(x, y) == kPalette[14]) {
-          left = std::min(left, x);
-          top = std::min(top, y);
-          right = std::max(right, x);
-          bottom = std::max(bottom, y);
-        }
-    const int width = right - left + 1;
+    frame = FindYellowFrame(snapshot);
+    const int width = frame.width();
     // A window manager that fills the display resizes the window after it first shows.
-    const bool placed = !fills_display || (left == (snapshot.width - width) / 2 &&
-                                           top == (snapshot.height - (bottom - top + 1)) / 2);
-    return right >= 0 && width % kScreenWidth == 0 && placed &&
-           snapshot.At(right - width / 32, (top + bottom) / 2) == kPalette[15];
+    const bool placed =
+        !fills_display || (frame.left == (snapshot.width - width) / 2 &&
+                           frame.top == (snapshot.height - (frame.bottom - frame.top + 1)) / 2);
+    return frame.right >= 0 && width % kScreenWidth == 0 && placed &&
+           snapshot.At(frame.right - width / 32, (frame.top + frame.bottom) / 2) == kPalette[15];
   };
   ASSERT_TRUE(ServeUntil(*platform, shows_everything)) << "what was drawn never showed whole";
+  const int left = frame.left, top = frame.top, right = frame.right, bottom = frame.bottom;
   const int scale = (right - left + 1) / kScreenWidth;
   EXPECT_EQ(scale, expected_scale);
   ASSERT_EQ(right - left + 1, kScreenWidth * scale);
@@ -203,8 +201,9 @@ TEST(DesktopTest, ALargerWindowCentresThePictureAndKeepsThePointerInScreenPixels
     Snapshot snapshot;
     FrameOnDisplay frame;
     const auto centred = [&] {
-      return frame.scale > 0 && frame.left == (snapshot.width - kScreenWidth * frame.scale) / 2 &&
-             frame.top == (snapshot.height - kScreenHeight * frame.scale) / 2;
+      return frame.scale() > 0 &&
+             frame.left == (snapshot.width - kScreenWidth * frame.scale()) / 2 &&
+             frame.top == (snapshot.height - kScreenHeight * frame.scale()) / 2;
     };
     for (int i = 0; i < 100 && !centred(); ++i) {
       platform->WaitForInput(0.02);
@@ -212,15 +211,15 @@ TEST(DesktopTest, ALargerWindowCentresThePictureAndKeepsThePointerInScreenPixels
       frame = FindYellowFrame(snapshot);
     }
     ASSERT_TRUE(centred()) << "frame at " << frame.left << "," << frame.top;
-    EXPECT_EQ(frame.scale, expected_scale);
+    EXPECT_EQ(frame.scale(), expected_scale);
     EXPECT_EQ(snapshot.At(0, 0), kPalette[0]) << "a black bar";
     EXPECT_EQ(snapshot.At(snapshot.width - 1, snapshot.height - 1), kPalette[0]) << "a black bar";
-    EXPECT_EQ(snapshot.At(frame.left + frame.scale, frame.top + frame.scale), kPalette[1]);
+    EXPECT_EQ(snapshot.At(frame.left + frame.scale(), frame.top + frame.scale()), kPalette[1]);
 
     platform->ReadButtonPress(kLeftButton);
     RunCommand("xdotool mousemove --sync " +
-               std::to_string(frame.left + x * frame.scale + frame.scale / 2) + " " +
-               std::to_string(frame.top + y * frame.scale + frame.scale / 2) + " click 1");
+               std::to_string(frame.left + x * frame.scale() + frame.scale() / 2) + " " +
+               std::to_string(frame.top + y * frame.scale() + frame.scale() / 2) + " click 1");
     ButtonPress press;
     for (int i = 0; i < 100 && press.count == 0; ++i) {
       platform->WaitForInput(0.02);

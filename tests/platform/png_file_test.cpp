@@ -17,6 +17,17 @@ std::string TempPath(const std::string& name) {
       .string();
 }
 
+// A true-colour PNG, one row of RGB pixels, as another program would save it.
+bool WriteRgbRow(const std::string& path, const std::vector<std::uint8_t>& rgb) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(rgb.size() / 3);
+  image.height = 1;
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
 TEST(PngFileTest, IndexedImagesOfAnySizeRoundTrip) {
   for (auto [width, height] : {std::pair{1, 1}, {17, 3}, {640, 500}}) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
@@ -37,24 +48,13 @@ TEST(PngFileTest, IndexedImagesOfAnySizeRoundTrip) {
 TEST(PngFileTest, TrueColourPixelsMapToThePaletteOrFailByName) {
   std::string path = TempPath("rgb.png"), error;
   std::vector<std::uint8_t> rgb = {0xAA, 0x55, 0x00, 0xFF, 0xFF, 0x55, 0x55, 0x55, 0x55};
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 3;
-  image.height = 1;
-  image.format = PNG_FORMAT_RGB;
-  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
+  ASSERT_TRUE(WriteRgbRow(path, rgb));
   auto read = ReadIndexedPng(path, error);
   ASSERT_TRUE(read) << error;
   EXPECT_EQ(read->pixels, (std::vector<std::uint8_t>{6, 14, 8}));
 
   rgb[4] = 0xFE;  // the middle pixel is one step off yellow
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 3;
-  image.height = 1;
-  image.format = PNG_FORMAT_RGB;
-  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
+  ASSERT_TRUE(WriteRgbRow(path, rgb));
   EXPECT_FALSE(ReadIndexedPng(path, error));
   EXPECT_NE(error.find("pixel (1, 0) is #FFFE55"), std::string::npos) << error;
   std::filesystem::remove(path);

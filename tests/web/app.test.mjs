@@ -5,33 +5,23 @@ import assert from 'node:assert/strict';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { deflateSync } from 'node:zlib';
 
 import {
-  defaultPicture, differingPixels, encodePicture, kPalette, kPictureName, launchBrowser,
-  makePng, readScreen, startServer, waitForScreen, waitForScreenWhere, webFolder,
+  browserFixture, differingPixels, encodePicture, kPalette, kPictureName, makePng, readScreen,
+  startServer, waitForScreen, waitForScreenWhere, webFolder,
 } from './support.mjs';
 
-let browser;
-let picture;
-
-before(async () => {
-  browser = await launchBrowser();
-  picture = await defaultPicture();
-});
-
-after(async () => {
-  await browser?.close();
-});
+const shared = browserFixture({ serve: false });
 
 // The browser's own report of a request that failed is expected where a test makes it fail;
 // anything else logged is the page's fault.
 const kBrowserNetworkLine = /^Failed to load resource/;
 
 async function open(url, { expectFailedRequests = false } = {}) {
-  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const context = await shared.browser.newContext({ viewport: { width: 800, height: 600 } });
   const page = await context.newPage();
   const errors = [];
   page.on('console', (message) => {
@@ -77,12 +67,12 @@ describe('offline', () => {
       await context.setOffline(true);
       await page.reload();
       await waitForScreen(page);
-      assert.equal(differingPixels(await readScreen(page), picture), 0);
+      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
       // The game ends and starts again without the network.
       const asked = server.requests.length;
       await page.keyboard.press('Escape');
       await page.locator('#play-again').click();
-      await waitForScreenWhere(page, (screen) => differingPixels(screen, picture) === 0,
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) === 0,
                                { what: 'the picture after Play again' });
       assert.equal(server.requests.length, asked);
       assert.deepEqual(errors, []);
@@ -208,7 +198,7 @@ describe('a failure to load says what happened', () => {
         await page.locator('#try-again').click();
         await waitForScreen(page);
         assert.ok(await page.locator('#failure').isHidden());
-        assert.equal(differingPixels(await readScreen(page), picture), 0);
+        assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
         assert.deepEqual(errors, []);
       } finally {
         await context.close();
@@ -261,7 +251,7 @@ describe('a failure to load says what happened', () => {
       release();
       await waitForScreen(page);
       assert.ok(await page.locator('#notice').isHidden());
-      assert.equal(differingPixels(await readScreen(page), picture), 0);
+      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
       assert.deepEqual(errors, []);
     } finally {
       release();

@@ -2,11 +2,11 @@
 // their pixel densities; its pixels stay square and even, presses land on the game pixel under
 // them, and the page never moves while it loads.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
-  defaultPicture, differingPixels, launchBrowser, pressAt, readScreen, settledScreen,
-  startServer, waitForScreen, waitForScreenWhere,
+  browserFixture, differingPixels, pressAt, readScreen, settledScreen, waitForScreen,
+  waitForScreenWhere,
 } from './support.mjs';
 
 // The sound box, and the gap of black below it before the next box.
@@ -26,23 +26,10 @@ const kScreens = [
   { what: 'a window smaller than the game', width: 500, height: 400, ratio: 1 },
 ];
 
-let browser;
-let server;
-let picture;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  picture = await defaultPicture();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = browserFixture();
 
 async function openScreen({ width, height, ratio, phone = false }) {
-  const context = await browser.newContext({
+  const context = await shared.browser.newContext({
     viewport: { width, height }, deviceScaleFactor: ratio, isMobile: phone, hasTouch: phone,
   });
   const page = await context.newPage();
@@ -58,7 +45,7 @@ async function openScreen({ width, height, ratio, phone = false }) {
       for (const entry of list.getEntries()) window.layoutShifts.push(entry.value);
     }).observe({ type: 'layout-shift', buffered: true });
   });
-  await page.goto(server.url);
+  await page.goto(shared.server.url);
   await waitForScreen(page);
   return { context, page, errors };
 }
@@ -127,7 +114,7 @@ describe('the game fills the screen', () => {
         assert.deepEqual(shown.backing, { width: 640 * factor, height: 480 * factor }, label);
         assert.equal(shown.smooth, Math.abs(devicePixels - 640 * factor) > 0.5, label);
         assert.equal(await squarePixels(page), null, 'a game pixel is not one square');
-        assert.equal(differingPixels(await readScreen(page), picture), 0);
+        assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
         // Held upright, the page says to turn the phone, below the game and on the screen.
         const upright = screen.height > screen.width;
         assert.equal(shown.turnShown, upright, label);
@@ -186,7 +173,7 @@ describe('the game fills the screen', () => {
       await page.waitForFunction(() => !document.getElementById('turn').checkVisibility());
       const shown = await measure(page);
       assert.ok(shown.box.height >= 0.95 * 390, JSON.stringify(shown));
-      assert.equal(differingPixels(await readScreen(page), picture), 0);
+      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
       assert.deepEqual(errors, []);
     } finally {
       await context.close();

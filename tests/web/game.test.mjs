@@ -1,12 +1,11 @@
 // The web build in the system's chromium: the page shows the game, the game plays from the
 // pointer and the keyboard, sounds as its synthesiser renders, and takes the player's picture.
 import assert from 'node:assert/strict';
-import { after, afterEach, before, describe, test } from 'node:test';
+import { afterEach, describe, test } from 'node:test';
 
 import {
-  defaultPicture, differingPixels, kPictureName, launchBrowser, openGame,
-  pagePoint, pitBox, pressAt, readScreen, settledScreen, showsText, startServer, waitForScreen,
-  waitForScreenWhere,
+  browserFixture, differingPixels, kPictureName, openGame, pagePoint, pitBox, pressAt, readScreen,
+  settledScreen, showsText, startServer, waitForScreen, waitForScreenWhere,
 } from './support.mjs';
 
 const kLowerPits = [8, 9, 10, 11, 12, 13];
@@ -18,25 +17,12 @@ const kSoundBox = [180, 320, 195, 335];
 const kComputerOpponentBox = [180, 380, 195, 395];
 const kOptionBoxColumn = [180, 320, 195, 415];
 
-let browser;
-let server;
-let picture;
+const shared = browserFixture();
 let open = [];
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  picture = await defaultPicture();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 // Each test has a page of its own; none may log an error unless the test expects it.
 async function newGame(options = {}) {
-  const game = await openGame(browser, options.url || server.url, options);
+  const game = await openGame(shared.browser, options.url || shared.server.url, options);
   open.push(game);
   return game;
 }
@@ -60,7 +46,7 @@ async function deal(page) {
   return waitForScreenWhere(
       page,
       (screen) => [...kUpperPits, ...kLowerPits].every(
-          (pit) => differingPixels(screen, picture, pitBox(pit)) > 100),
+          (pit) => differingPixels(screen, shared.picture, pitBox(pit)) > 100),
       { what: 'stones in all twelve pits' });
 }
 
@@ -68,7 +54,7 @@ describe('the page', () => {
   test('after loading, the canvas equals the picture file pixel for pixel', async () => {
     const { page } = await newGame();
     await waitForScreen(page);
-    assert.equal(differingPixels(await readScreen(page), picture), 0);
+    assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
   });
 
   test('presses land on the same screen pixels at every scale', async () => {
@@ -175,7 +161,7 @@ describe('playing', () => {
     await waitForScreen(page);
     const dealt = await deal(page);
     // The stores stay empty, the controls as they were.
-    assert.equal(differingPixels(dealt, picture, [0, 300, 639, 479]), 0);
+    assert.equal(differingPixels(dealt, shared.picture, [0, 300, 639, 479]), 0);
   });
 
   test('a press on a pit sows it: the pit empties, the next three gain a stone', async () => {
@@ -184,7 +170,7 @@ describe('playing', () => {
     await deal(page);
     const before = await settledScreen(page);
     await pressAt(page, ...center(pitBox(8)));
-    await waitForScreenWhere(page, (screen) => differingPixels(screen, picture, pitBox(8)) === 0,
+    await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture, pitBox(8)) === 0,
                              { what: 'the pressed pit empty' });
     const sown = await settledScreen(page);
     for (const pit of [9, 10, 11])
@@ -203,7 +189,7 @@ describe('playing', () => {
     await deal(page);
     await settledScreen(page);
     await pressAt(page, ...kCountSwitch, 'right');
-    await waitForScreenWhere(page, (screen) => differingPixels(screen, picture, kCountField) === 0
+    await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture, kCountField) === 0
                                  ? false : showsText(screen, 3, 61, '  '),
                              { what: 'the count field' });
     // The page notes, at each canvas update, whether the two count cells are blank: the
@@ -272,7 +258,7 @@ describe('playing', () => {
     await waitForScreenWhere(page, (screen) => showsText(screen, 27, 55, 'Thinking....'),
                              { what: '"Thinking...."' });
     const answered = await waitForScreenWhere(
-        page, (screen) => kUpperPits.some((pit) => differingPixels(screen, picture, pitBox(pit)) === 0),
+        page, (screen) => kUpperPits.some((pit) => differingPixels(screen, shared.picture, pitBox(pit)) === 0),
         { what: 'an upper pit emptied by the computer' });
     assert.ok(kUpperPits.some((pit) => differingPixels(answered, dealt, pitBox(pit)) > 0));
   });
@@ -289,7 +275,7 @@ describe('playing', () => {
     // A new game on the same page, with nothing fetched again.
     await page.evaluate(() => { window.sameDocument = true; });
     await page.locator('#play-again').click();
-    await waitForScreenWhere(page, (screen) => differingPixels(screen, picture) === 0,
+    await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) === 0,
                              { what: 'the picture again' });
     assert.equal(await page.evaluate(() => window.sameDocument), true);
     await deal(page);

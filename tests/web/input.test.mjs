@@ -3,23 +3,12 @@
 // the page queued (window.tumbrix.toneLog); the game is at rest when it has shown the pointer
 // again, which it does only once the keys have run out.
 import assert from 'node:assert/strict';
-import { after, afterEach, before, describe, test } from 'node:test';
+import { afterEach, describe, test } from 'node:test';
 
-import { launchBrowser, openGame, startServer, waitForScreen } from './support.mjs';
+import { browserFixture, openGame, waitForScreen } from './support.mjs';
 
-let browser;
-let server;
+const shared = browserFixture();
 let open = [];
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 afterEach(async () => {
   for (const game of open) {
@@ -30,7 +19,7 @@ afterEach(async () => {
 });
 
 async function newGame() {
-  const game = await openGame(browser, server.url);
+  const game = await openGame(shared.browser, shared.server.url);
   open.push(game);
   await waitForScreen(game.page);
   await game.page.evaluate(() => { window.tumbrix.toneLog = []; });

@@ -2,30 +2,16 @@
 // saves it, or a picture file of 160000 bytes, is shown exactly and kept; anything else is
 // refused with a notice that says what a picture must be, and the game goes on untouched.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
-  decodePicture, defaultPicture, differingPixels, dropFiles, encodePicture, kPalette,
-  launchBrowser, makePng, openGame, readScreen, settledScreen, startServer, waitForScreen,
-  waitForScreenWhere,
+  browserFixture, decodePicture, differingPixels, dropFiles, encodePicture, kPalette, makePng,
+  openGame, readScreen, settledScreen, waitForScreen, waitForScreenWhere,
 } from './support.mjs';
 
 const kRule = /a picture is a PNG of 640 x 480 pixels in the 16 screen colours, or a picture file of 160000 bytes/;
 
-let browser;
-let server;
-let picture;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-  picture = await defaultPicture();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = browserFixture();
 
 // A pattern that uses every colour in every part of the screen.
 const colourAt = (i) => ((i % 640) >> 3 ^ Math.floor(i / 640) >> 2) & 15;
@@ -34,7 +20,7 @@ const indices = Int8Array.from({ length: 640 * 480 }, (_, i) => colourAt(i));
 const pictureFileOfIndices = () => encodePicture(indices);
 
 async function withGame(body) {
-  const game = await openGame(browser, server.url);
+  const game = await openGame(shared.browser, shared.server.url);
   try {
     await waitForScreen(game.page);
     await body(game.page);
@@ -69,12 +55,12 @@ describe('a picture of the player\'s own', () => {
         await waitForScreen(page);
         assert.equal(differingPixels(await readScreen(page), indices), 0);
         await page.locator('#default-picture').click();
-        await waitForScreenWhere(page, (screen) => differingPixels(screen, picture) === 0,
+        await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) === 0,
                                  { what: 'the default picture' });
         assert.ok(await page.locator('#default-picture').isHidden());
         await page.reload();
         await waitForScreen(page);
-        assert.equal(differingPixels(await readScreen(page), picture), 0);
+        assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
       });
     });
   }
@@ -105,7 +91,7 @@ describe('a picture of the player\'s own', () => {
     test(`${what} is refused with a notice; the game goes on untouched`, async () => {
       await withGame(async (page) => {
         await page.keyboard.press('Space');
-        const dealt = await waitForScreenWhere(page, (screen) => differingPixels(screen, picture) > 0,
+        const dealt = await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) > 0,
                                                { what: 'the deal' });
         assert.ok(dealt);
         const before = await settledScreen(page);

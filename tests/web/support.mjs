@@ -4,6 +4,7 @@
 import { readFile } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { deflateSync, gzipSync } from 'node:zlib';
 
@@ -91,6 +92,23 @@ export function launchBrowser() {
       '--autoplay-policy=document-user-activation-required',
     ],
   });
+}
+
+// What a test file shares: one browser, the web folder served (unless `serve` is false) and
+// the default picture, made before the file's tests and closed after them. Its fields are set
+// once the tests run.
+export function browserFixture({ serve = true } = {}) {
+  const shared = { browser: null, server: null, picture: null };
+  before(async () => {
+    if (serve) shared.server = await startServer();
+    shared.browser = await launchBrowser();
+    shared.picture = await defaultPicture();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.close();
+  });
+  return shared;
 }
 
 // A page of the game; every console error and uncaught exception is kept in `errors`.
