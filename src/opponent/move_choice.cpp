@@ -13,7 +13,7 @@ int StonesIn(const Board& board, int pit) { return static_cast<int>(board[pit].s
 
 }  // namespace
 
-PositionIndex ChooseComputerMove(GameContext& game) {
+PositionIndex ChooseComputerMove(GameContext& game, ComputerLevel /*level*/) {
   const Board& board = game.state.board;
   game.state.message_panel.lines[1] = "Thinking....";
   game.presentation.ShowMessages(game.state.message_panel);

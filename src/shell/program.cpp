@@ -30,10 +30,12 @@ std::string TwoDigitCount(std::size_t stones) {
 
 }  // namespace
 
-Program::Program(platform::Platform& platform, Console& console, Console& errors)
+Program::Program(platform::Platform& platform, Console& console, Console& errors,
+                 ComputerLevel computer_level)
     : platform_(platform),
       console_(console),
       errors_(errors),
+      computer_level_(computer_level),
       view_(platform, state_.settings, random_),
       game_{state_, view_, random_},
       controls_{view_, game_, quit_requested_} {}
@@ -108,7 +110,7 @@ bool Program::RunPass() {
   // The computer's turn takes the pass: a key or press read in it is lost.
   const bool computer_to_move = state_.computer_in_game != 0 && state_.turn == -1;
   if (computer_to_move) {
-    action_code_ = MoveCode(ChooseComputerMove(game_));
+    action_code_ = MoveCode(ChooseComputerMove(game_, computer_level_));
   }
   if (action_code_ != kNoAction) left_press = {1, 0, 0};  // a point in no region
   if (left_press.count > 0 && action_code_ == kNoAction) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "controls/control_panel.h"
+#include "opponent/computer_level.h"
 #include "platform/platform.h"
 #include "rules/game_state.h"
 #include "rules/rules.h"
@@ -25,8 +26,9 @@ class Console {
 class Program {
  public:
   // Fatal start-up messages go to `console`; a picture file that cannot be read is reported on
-  // `errors`.
-  Program(platform::Platform& platform, Console& console, Console& errors);
+  // `errors`. The computer plays at `computer_level` whenever it is in a game.
+  Program(platform::Platform& platform, Console& console, Console& errors,
+          ComputerLevel computer_level = ComputerLevel::kClassic);
 
   // Runs start-up and then the main loop until the user quits; returns the exit status.
   int Run();
@@ -53,6 +55,7 @@ class Program {
   platform::Platform& platform_;
   Console& console_;
   Console& errors_;
+  ComputerLevel computer_level_;
   GameState state_;
   RandomGenerator random_;
   View view_;
