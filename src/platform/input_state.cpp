@@ -62,8 +62,12 @@ bool KeyQueue::PushText(std::string_view text, bool repeat) {
 }
 
 bool KeyQueue::PushExtended(Key key, bool repeat) {
+  return PushScanCode(ExtendedScanCode(key), repeat);
+}
+
+bool KeyQueue::PushScanCode(int scan_code, bool repeat) {
   std::string code(2, '\0');
-  code[1] = static_cast<char>(ExtendedScanCode(key));
+  code[1] = static_cast<char>(scan_code);
   return Push(std::move(code), repeat);
 }
 

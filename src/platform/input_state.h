@@ -79,6 +79,8 @@ class KeyQueue {
   // Printable characters of typed text, one key each; false when none was kept.
   bool PushText(std::string_view text, bool repeat);
   bool PushExtended(Key key, bool repeat);
+  // A key without a character by its scan code, named by the Key enum or not.
+  bool PushScanCode(int scan_code, bool repeat);
   // From now on every read answers Esc, as the game's end is asked for.
   void Close() { closed_ = true; }
 

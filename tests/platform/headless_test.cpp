@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 namespace tumbrix::platform {
 namespace {
@@ -62,10 +64,45 @@ TEST(HeadlessKeyboardTest, KeysComeOnePerReadAndNeverBlock) {
   EXPECT_EQ(platform.elapsed_units(), 6);
   platform.WaitForInput(2);
   EXPECT_EQ(platform.elapsed_units(), 292);
+  EXPECT_EQ(platform.ReadKey(), "\x1b") << "Esc goes before the keys that wait";
   EXPECT_EQ(platform.ReadKey(), " ");
   EXPECT_EQ(platform.ReadKey(), f1);
-  EXPECT_EQ(platform.ReadKey(), "\x1b");
   EXPECT_EQ(platform.ReadKey(), "");
+  EXPECT_THROW(platform.ScheduleKey(10, "ab"), std::invalid_argument);
+  EXPECT_THROW(platform.ScheduleKey(10, ""), std::invalid_argument);
+}
+
+// The scripted keys go through the key buffer a window and a page use, with its rules.
+TEST(HeadlessKeyboardTest, ScriptedKeysKeepTheSharedKeyRules) {
+  HeadlessPlatform platform({.escape_when_script_ends = false});
+  for (int i = 0; i < 17; ++i)
+    platform.ScheduleKey(0.5, std::string(1, static_cast<char>('a' + i)));
+  platform.ScheduleKey(0.5, std::string("\0\x85", 2));  // F11, past a full buffer too
+  platform.ScheduleKey(0.5, std::string(1, kEscapeKey));
+  platform.ScheduleKey(0.5, " ", true);  // a held key's repeat while keys wait
+  platform.Pause(1);
+  EXPECT_EQ(platform.ReadKey(), "\x1b") << "Esc jumps the full queue";
+  std::string read;
+  for (std::string key; !(key = platform.ReadKey()).empty();) read += key;
+  EXPECT_EQ(read, "abcdefghijklmnop") << "16 keys kept; the 17th, F11 and the repeat dropped";
+
+  // The program has found the queue empty: a held key now repeats, one key at a time.
+  platform.ScheduleKey(2, " ", true);
+  platform.ScheduleKey(2, " ", true);
+  platform.Pause(2);
+  EXPECT_EQ(platform.ReadKey(), " ");
+  EXPECT_EQ(platform.ReadKey(), "") << "a repeat enters only an empty queue";
+  // Taken but not yet found empty: the program is busy with the key, its repeat adds nothing;
+  // once the program has found the queue empty, the next repeat enters.
+  platform.ScheduleKey(3.2, "x");
+  platform.ScheduleKey(3.6, "x", true);
+  platform.ScheduleKey(4.2, "x", true);
+  platform.Pause(0.3);  // to 3.3 s
+  EXPECT_EQ(platform.ReadKey(), "x");
+  platform.Pause(0.5);  // to 3.8 s
+  EXPECT_EQ(platform.ReadKey(), "") << "the repeat came while the program acted on its key";
+  platform.Pause(0.5);  // to 4.3 s
+  EXPECT_EQ(platform.ReadKey(), "x");
 }
 
 // A script that has run out acts like a closed window: Esc, from the pass after the last input.

@@ -158,6 +158,23 @@ TEST_F(MainLoopTest, SeveralPressesInOnePassActOnceAtTheLastPlace) {
   EXPECT_EQ(session.tones().size(), tones);
 }
 
+// The space bar held through a deal deals once: its repeats come while the program is busy
+// dealing and add nothing, by the key rules every backend keeps.
+TEST_F(MainLoopTest, SpaceBarHeldThroughADealDealsOnce) {
+  platform::HeadlessPlatform& headless = session.platform.headless();
+  const double start = session.now_seconds();
+  constexpr double kLastRepeat = 1.4;
+  session.Key(" ");
+  for (double at = 0.5; at <= kLastRepeat; at += 0.03) headless.ScheduleKey(start + at, " ", true);
+  ASSERT_TRUE(session.Pass());
+  ASSERT_GT(session.now_seconds(), start + kLastRepeat) << "every repeat came during the deal";
+  const std::size_t tones = session.tones().size();
+  const Board dealt = session.state().board;
+  for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(session.Pass());
+  EXPECT_EQ(session.tones().size(), tones) << "no second deal";
+  EXPECT_EQ(session.state().board, dealt);
+}
+
 TEST_F(MainLoopTest, ComputersPassDropsItsKeyAndPress) {
   ASSERT_TRUE(session.Click(OptionBox(4)));
   ASSERT_TRUE(session.Click(OptionBox(5)));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/real_time_platform.h"
 #include "platform/speaker.h"
@@ -26,8 +27,12 @@ void HeadlessPlatform::ScheduleButtonPress(double at_seconds, int button, int x,
   Schedule({UnitsAtOrAfter(at_seconds), false, button, x, y, {}});
 }
 
-void HeadlessPlatform::ScheduleKey(double at_seconds, std::string key) {
-  Schedule({UnitsAtOrAfter(at_seconds), true, 0, 0, 0, std::move(key)});
+void HeadlessPlatform::ScheduleKey(double at_seconds, std::string key, bool repeat) {
+  const bool character = key.size() == 1;
+  const bool scan_code = key.size() == 2 && key[0] == '\0';
+  if (!character && !scan_code)
+    throw std::invalid_argument("not a key as ReadKey returns it: one character or \\0 and a code");
+  Schedule({UnitsAtOrAfter(at_seconds), true, 0, 0, 0, std::move(key), repeat});
 }
 
 void HeadlessPlatform::Schedule(ScriptedInput input) {
@@ -42,10 +47,12 @@ void HeadlessPlatform::Schedule(ScriptedInput input) {
 void HeadlessPlatform::DeliverDueInput() {
   while (!script_.empty() && script_.front().at_units <= now_units_) {
     ScriptedInput& input = script_.front();
-    if (input.is_key) {
-      keys_.push_back(std::move(input.key));
+    if (!input.is_key) {
+      input_.pointer.Press(input.button, input.x, input.y);
+    } else if (input.key.size() == 1) {
+      input_.keys.PushCharacter(input.key[0], input.repeat);
     } else {
-      pointer_.Press(input.button, input.x, input.y);
+      input_.keys.PushScanCode(static_cast<unsigned char>(input.key[1]), input.repeat);
     }
     script_.pop_front();
   }
@@ -56,26 +63,21 @@ void HeadlessPlatform::AdvanceTo(std::int64_t units) {
   DeliverDueInput();
 }
 
-bool HeadlessPlatform::InputWaiting() const { return !keys_.empty() || pointer_.any_pressed(); }
-
 bool HeadlessPlatform::ResetPointer() {
-  pointer_.Reset();
+  input_.pointer.Reset();
   return options_.pointer_present;
 }
 
-void HeadlessPlatform::ShowPointer() { pointer_.Show(); }
+void HeadlessPlatform::ShowPointer() { input_.pointer.Show(); }
 
-void HeadlessPlatform::HidePointer() { pointer_.Hide(); }
+void HeadlessPlatform::HidePointer() { input_.pointer.Hide(); }
 
-ButtonPress HeadlessPlatform::ReadButtonPress(int button) { return pointer_.Take(button); }
+ButtonPress HeadlessPlatform::ReadButtonPress(int button) { return input_.pointer.Take(button); }
 
 std::string HeadlessPlatform::ReadKey() {
-  if (!keys_.empty()) {
-    std::string key = std::move(keys_.front());
-    keys_.pop_front();
-    return key;
-  }
-  if (options_.escape_when_script_ends && script_.empty() && !InputWaiting()) {
+  std::string key = input_.keys.Take();
+  if (!key.empty()) return key;
+  if (options_.escape_when_script_ends && script_.empty() && !input_.InputWaiting()) {
     // The pass that read the last input still gets to act on it; Esc comes in the next one.
     if (escape_armed_) return std::string(1, kEscapeKey);
     escape_armed_ = true;
@@ -84,7 +86,7 @@ std::string HeadlessPlatform::ReadKey() {
 }
 
 void HeadlessPlatform::WaitForInput(double max_seconds) {
-  if (InputWaiting() || escape_armed_) return;
+  if (input_.InputWaiting() || escape_armed_) return;
   std::int64_t deadline = now_units_ + std::max<std::int64_t>(1, UnitsAtOrAfter(max_seconds));
   if (!script_.empty()) deadline = std::min(deadline, script_.front().at_units);
   AdvanceTo(deadline);

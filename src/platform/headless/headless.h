@@ -1,6 +1,8 @@
 // The headless backend: scripted pointer presses and keys, a virtual clock that moves only when
 // the program waits, a fixed time of day, and the speaker as a log of tones. A run is
-// reproducible to the sample and takes no real time.
+// reproducible to the sample and takes no real time. Scripted input goes through the same input
+// state as a window's and a page's, so the tests play by the same rules of input: Esc first,
+// a key buffer of 16, held keys that do not pile up.
 #pragma once
 
 #include <cstddef>
@@ -44,8 +46,10 @@ class HeadlessPlatform final : public Platform {
 
   // The script: input that arrives when the virtual clock reaches `at_seconds`.
   void ScheduleButtonPress(double at_seconds, int button, int x, int y);
-  // `key` as ReadKey will return it: one character, or "\0" and a scan code.
-  void ScheduleKey(double at_seconds, std::string key);
+  // `key` as ReadKey will return it: one character, or "\0" and a scan code. A `repeat` is a
+  // held key's repeat, kept or dropped as the shared key rules say. Throws
+  // std::invalid_argument for a key in no such form.
+  void ScheduleKey(double at_seconds, std::string key, bool repeat = false);
 
   bool ResetPointer() override;
   void ShowPointer() override;
@@ -65,7 +69,7 @@ class HeadlessPlatform final : public Platform {
   // What a test looks at.
   std::int64_t elapsed_units() const { return now_units_; }
   double elapsed_seconds() const;
-  bool pointer_visible() const { return pointer_.visible(); }
+  bool pointer_visible() const { return input_.pointer.visible(); }
   // The tones played, oldest first, less the `dropped_tones()` oldest beyond the log's limit.
   const std::vector<LoggedTone>& tone_log() const { return tone_log_; }
   std::uint64_t dropped_tones() const { return dropped_tones_; }
@@ -85,19 +89,18 @@ class HeadlessPlatform final : public Platform {
     int x = 0;
     int y = 0;
     std::string key;
+    bool repeat = false;
   };
 
   void Schedule(ScriptedInput input);
   void AdvanceTo(std::int64_t units);
   void DeliverDueInput();
-  bool InputWaiting() const;
   void QueueTone(const Tone& tone);
 
   HeadlessOptions options_;
   std::int64_t now_units_ = 0;
   std::deque<ScriptedInput> script_;
-  std::deque<std::string> keys_;
-  PointerState pointer_;
+  InputState input_;
   bool escape_armed_ = false;
   std::vector<LoggedTone> tone_log_;
   std::uint64_t dropped_tones_ = 0;
