@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "opponent/move_choice.h"
 #include "shell/background_picture.h"
 #include "shell/screen_regions.h"
+#include "view/control_layout.h"
 
 namespace tumbrix {
 
@@ -19,9 +21,6 @@ constexpr double kReadoutLifetimeSeconds = 1.0;
 constexpr double kIdleRestSeconds = 1.0;
 // Wakes a little after a count's second is over, so the pass that wakes finds it expired.
 constexpr double kReadoutExpiryMarginSeconds = 0.02;
-// The count field at the top right: the count's two cells, and its frame.
-constexpr int kCountRow = 3;
-constexpr int kCountColumn = 61;
 
 std::string TwoDigitCount(std::size_t stones) {
   const std::string digits = std::to_string(stones);
@@ -139,7 +138,7 @@ void Program::ExpireReadout() {
   if (std::fabs(now - readout_time_seconds_) <= kReadoutLifetimeSeconds) return;
   PointerService(kHidePointer);
   platform::Screen& screen = platform_.screen();
-  screen.SetTextPosition(kCountRow, kCountColumn);
+  screen.SetTextPosition(kCountTextRow, kCountTextColumn);
   screen.PrintText("  ");
   PointerService(kShowPointer);
   readout_shown_ = false;
@@ -150,7 +149,7 @@ void Program::ReadOutPitCount(const platform::ButtonPress& press) {
   if (!pit) return;
   PointerService(kHidePointer);
   platform::Screen& screen = platform_.screen();
-  screen.SetTextPosition(kCountRow, kCountColumn);
+  screen.SetTextPosition(kCountTextRow, kCountTextColumn);
   screen.PrintText(TwoDigitCount(state_.board[*pit].size()));
   PointerService(kShowPointer);
   readout_time_seconds_ = platform_.TimeOfDaySeconds();
@@ -162,16 +161,20 @@ void Program::ToggleCountReadout() {
   platform::Screen& screen = platform_.screen();
   if (count_readout_enabled_ == 1) {
     // The background just left of the field is copied over it: field and count are gone.
-    screen.CaptureArea(429, 29, 466, 50, view_.sprite_buffer());
-    screen.PutSprite(469, 29, view_.sprite_buffer(), platform::PutMode::Replace);
+    const ControlRect& ground = kCountFieldGround;
+    screen.CaptureArea(ground.left, ground.top, ground.right, ground.bottom, view_.sprite_buffer());
+    screen.PutSprite(kCountFieldFrame.left, kCountFieldFrame.top, view_.sprite_buffer(),
+                     platform::PutMode::Replace);
     count_readout_enabled_ = 0;
     readout_shown_ = false;
   } else {
     // A black field in a frame of magenta, blue and magenta, inside out.
-    screen.FillBox(471, 31, 504, 48, 0);
-    screen.DrawBox(471, 31, 504, 48, 5);
-    screen.DrawBox(470, 30, 505, 49, 1);
-    screen.DrawBox(469, 29, 506, 50, 5);
+    const ControlRect field = kCountFieldFrame.Inset(2);
+    screen.FillBox(field.left, field.top, field.right, field.bottom, 0);
+    for (const auto& [inset, colour] : {std::pair{2, 5}, std::pair{1, 1}, std::pair{0, 5}}) {
+      const ControlRect ring = kCountFieldFrame.Inset(inset);
+      screen.DrawBox(ring.left, ring.top, ring.right, ring.bottom, colour);
+    }
     count_readout_enabled_ = 1;
   }
   PointerService(kShowPointer);
@@ -188,7 +191,8 @@ ActionCode Program::ActionForLeftPress(const platform::ButtonPress& press) const
     if (state_.turn == -1 && code > kRowsDividingCode) return kNoAction;
     return code;
   }
-  if (InPushButton(x, y)) return static_cast<ActionCode>(kNewGameCode + (y - 320) / 80);
+  if (InPushButton(x, y))
+    return static_cast<ActionCode>(kNewGameCode + (y - kNewGameButton.top) / kPushButtonSpacing);
   if (const std::optional<int> box = OptionBoxAt(x, y)) {
     const ActionCode code = OptionCode(*box);
     // Boxes 2 and 3 stand for nothing; box 5 needs the computer opponent.

@@ -1,10 +1,12 @@
-// Where the main loop finds the pits and the controls on the background picture.
+// Where the main loop finds the pits and the controls on the background picture; the controls'
+// rectangles are the panel's layout, which the drawing uses too.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "rules/game_state.h"
+#include "view/control_layout.h"
 
 namespace tumbrix {
 
@@ -19,32 +21,30 @@ inline std::optional<PositionIndex> PitAt(int x, int y) {
 }
 
 // The right-click switch of the pit-count read-out.
-inline bool InCountReadoutSwitch(int x, int y) {
-  return x >= 380 && x <= 600 && y >= 321 && y <= 381;
-}
+inline bool InCountReadoutSwitch(int x, int y) { return kCountReadoutSwitch.Contains(x, y); }
 
 // The new-game button above the quit button.
 inline bool InPushButton(int x, int y) {
-  return x >= 40 && x <= 140 && ((y >= 320 && y <= 380) || (y >= 400 && y <= 460));
+  return kNewGameButton.Contains(x, y) || kQuitButton.Contains(x, y);
 }
 
 // Option box 1 to 5, top to bottom; the four-pixel gaps between them belong to none.
 inline std::optional<int> OptionBoxAt(int x, int y) {
-  if (x < 180 || x > 195) return std::nullopt;
-  for (int box = 1; box <= 5; ++box) {
-    if (y >= 300 + 20 * box && y <= 315 + 20 * box) return box;
+  for (int box = 1; box <= kOptionBoxes; ++box) {
+    if (OptionBoxRect(box - 1).Contains(x, y)) return box;
   }
   return std::nullopt;
 }
 
-// The round stones-per-pit button for 3 to 6 stones: a disc of radius 8.
+// The round stones-per-pit button for 3 to 6 stones: a disc of the click radius.
 // Any point may come in: the distances are taken in 64 bits and far ones are out before they
 // are squared.
 inline bool InStonesPerPitButton(int x, int y, int stones) {
-  const std::int64_t dx = std::int64_t{x} - (68 + 40 * stones);
-  const std::int64_t dy = std::int64_t{y} - 456;
-  if (dx < -8 || dx > 8 || dy < -8 || dy > 8) return false;
-  return dx * dx + dy * dy <= 64;
+  constexpr std::int64_t kRadius = kStonesPerPitClickRadius;
+  const std::int64_t dx = std::int64_t{x} - StonesPerPitCentreX(stones - kFewestStonesPerPit);
+  const std::int64_t dy = std::int64_t{y} - kStonesPerPitCentreY;
+  if (dx < -kRadius || dx > kRadius || dy < -kRadius || dy > kRadius) return false;
+  return dx * dx + dy * dy <= kRadius * kRadius;
 }
 
 }  // namespace tumbrix

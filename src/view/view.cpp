@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "view/control_layout.h"
+
 namespace tumbrix {
 
 namespace {
@@ -108,15 +110,16 @@ void View::HighlightPosition(PositionIndex position, bool on) {
 void View::ButtonFrame(int state, int y_offset) {
   const int upper_left = 8 + 7 * state;
   const int lower_right = 15 - 7 * state;
-  const int d = y_offset;
+  const ControlRect button = kNewGameButton.Moved(0, y_offset);
+  const ControlRect label = kNewGameLabel.Moved(0, y_offset);
   platform::Screen& out = screen();
-  out.DrawBox(40, d + 320, 41, d + 380, upper_left);
-  out.DrawBox(40, d + 320, 140, d + 321, upper_left);
+  out.DrawBox(button.left, button.top, button.left + 1, button.bottom, upper_left);
+  out.DrawBox(button.left, button.top, button.right, button.top + 1, upper_left);
   // Right and bottom last, so that they own the two mixed corners.
-  out.DrawBox(139, d + 320, 140, d + 380, lower_right);
-  out.DrawBox(40, d + 379, 140, d + 380, lower_right);
+  out.DrawBox(button.right - 1, button.top, button.right, button.bottom, lower_right);
+  out.DrawBox(button.left, button.bottom - 1, button.right, button.bottom, lower_right);
   // Covers the row and column the label leaves bare when it moves by one pixel.
-  out.DrawBox(74, d + 342, 105, d + 358, 7);
+  out.DrawBox(label.left, label.top, label.right, label.bottom, 7);
 }
 
 void View::ShowMessages(MessagePanel& panel) {
