@@ -16,7 +16,7 @@
 
 #include "bench_table.h"
 #include "parts.h"
-#include "platform/platform.h"
+#include "platform/screen.h"
 #include "proc_figures.h"
 #include "shell/background_picture.h"
 #include "x_display.h"

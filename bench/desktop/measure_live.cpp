@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "parts.h"
-#include "platform/platform.h"
+#include "platform/screen.h"
 #include "proc_figures.h"
 
 // Last: Xlib defines macros that clash with ordinary names.

@@ -2,7 +2,6 @@
 #include <fstream>
 
 #include "parts.h"
-#include "platform/platform.h"
 
 namespace tumbrix::bench {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "parts.h"
-#include "platform/platform.h"
+#include "platform/screen.h"
 
 namespace tumbrix::bench {
 

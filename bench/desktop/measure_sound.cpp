@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "parts.h"
-#include "platform/platform.h"
 #include "sound_check.h"
 
 namespace tumbrix::bench {

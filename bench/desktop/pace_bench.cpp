@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/desktop/desktop.h"
 #include "platform/platform.h"
 #include "rules/rules.h"
 #include "shell/background_picture.h"

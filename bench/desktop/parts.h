@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench_table.h"
-#include "platform/platform.h"
+#include "platform/timer.h"
 #include "programs.h"
 #include "x_display.h"
 

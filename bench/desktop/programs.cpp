@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/screen.h"
 #include "proc_figures.h"
 
 namespace tumbrix::bench {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "platform/platform.h"
+#include "platform/screen.h"
 
 // Last: Xlib defines macros that clash with ordinary names.
 #include <X11/Xlib.h>

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/desktop/desktop.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"
 

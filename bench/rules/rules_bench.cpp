@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "opponent/move_choice.h"
-#include "platform/platform.h"
 #include "rules/rules.h"
 #include "view/number_text.h"
 

@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/os.h"
-#include "platform/platform.h"
 
 namespace tumbrix::platform {
 

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include "platform/fatal_message.h"
 #include "platform/os.h"
 
 namespace tumbrix::platform::os {

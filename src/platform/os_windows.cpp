@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/fatal_message.h"
 #include "platform/os.h"
 
 namespace tumbrix::platform::os {

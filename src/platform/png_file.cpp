@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/platform.h"
+#include "platform/screen.h"
 
 namespace tumbrix::platform {
 

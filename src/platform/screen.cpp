@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/screen.h"
 
 namespace tumbrix::platform {
 namespace {

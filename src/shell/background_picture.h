@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/screen.h"
 
 namespace tumbrix {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/desktop/desktop.h"
+#include "platform/fatal_message.h"
 #include "platform/platform.h"
 #include "shell/program.h"
 #include "shell/stream_console.h"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "opponent/move_choice.h"
+#include "platform/files.h"
 #include "shell/background_picture.h"
 #include "shell/screen_regions.h"
 #include "view/control_layout.h"

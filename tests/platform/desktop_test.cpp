@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/desktop.h"
 #include "platform/platform.h"
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"

@@ -20,7 +20,7 @@
 #include <future>
 #include <tuple>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "support/child_process.h"
 #include "support/scratch_folder.h"
 

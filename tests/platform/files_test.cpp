@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files_test_fixture.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace tumbrix::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/screen.h"
 #include "support/x11_snapshot.h"
 
 namespace tumbrix::testing {

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
 #include "rules/random_source.h"
 #include "support/recording_presentation.h"
 

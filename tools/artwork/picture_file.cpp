@@ -10,7 +10,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/screen.h"
 
 namespace tumbrix::artwork {
 

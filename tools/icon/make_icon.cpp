@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/screen.h"
 #include "sprite_picture.h"
 #include "view/number_text.h"
 #include "view/view.h"

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   }
   tumbrix::platform::HeadlessOptions options;
   options.escape_when_script_ends = false;
-  tumbrix::platform::HeadlessPlatform platform(options);
+  const auto headless = tumbrix::platform::CreateHeadlessPlatform(options);
+  tumbrix::platform::HeadlessPlatform& platform = *headless;
   for (const ScriptedPress& press : kScript) {
     platform.ScheduleButtonPress(press.at_seconds, press.button, press.x, press.y);
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/signals.h"
 #include "platform/desktop/x11_connection.h"

@@ -165,4 +165,8 @@ std::vector<float> HeadlessPlatform::RenderSound() const {
   return RenderTones(run, options_.sample_rate_hz);
 }
 
+std::unique_ptr<HeadlessPlatform> CreateHeadlessPlatform(HeadlessOptions options) {
+  return std::make_unique<HeadlessPlatform>(options);
+}
+
 }  // namespace tumbrix::platform

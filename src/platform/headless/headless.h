@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,5 +106,9 @@ class HeadlessPlatform final : public Platform {
   std::vector<LoggedTone> tone_log_;
   std::uint64_t dropped_tones_ = 0;
 };
+
+// The headless backend, as the desktop's and the page's are made; a test that scripts it by
+// value may build a HeadlessPlatform directly.
+std::unique_ptr<HeadlessPlatform> CreateHeadlessPlatform(HeadlessOptions options = {});
 
 }  // namespace tumbrix::platform

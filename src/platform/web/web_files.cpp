@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -1,0 +1,13 @@
+// The last word of a program that cannot start.
+#pragma once
+
+#include <string_view>
+
+namespace tumbrix::platform {
+
+// A fatal start-up message where the player may not see the console: on Windows it also comes
+// in a message box titled "Tumbrix" (the program has no console there); elsewhere the console
+// is enough and nothing more is shown.
+void ShowFatalMessage(std::string_view lines);
+
+}  // namespace tumbrix::platform

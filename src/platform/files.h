@@ -1,0 +1,42 @@
+// Files in the current directory: the picture file's search and its reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tumbrix::platform {
+
+// The name of a regular file (or a link to one) matching `name` without regard to case;
+// nullopt when there is none. Directories never match.
+std::optional<std::string> FindRegularFile(std::string_view name);
+
+// Why a file could not be opened.
+enum class OpenFailure {
+  NotFound,    // no such name, or it names no regular file (any more)
+  CannotOpen,  // a regular file that may not be opened
+};
+
+// Reads a regular file front to back in blocks.
+class FileReader {
+ public:
+  // Opens `path` without ever waiting, whatever kind of file it names, and keeps it only if it
+  // is a regular file. nullopt with `failure` and `error` set when it cannot be read.
+  static std::optional<FileReader> Open(const std::string& path, OpenFailure& failure,
+                                        std::string& error);
+  FileReader(FileReader&&) noexcept;
+  FileReader& operator=(FileReader&&) noexcept;
+  ~FileReader();
+  // Fills `block` as far as the file goes (fewer bytes only at its end, 0 past it).
+  // nullopt with `error` set on a read error.
+  std::optional<std::size_t> ReadBlock(std::span<std::uint8_t> block, std::string& error);
+
+ private:
+  explicit FileReader(int descriptor) : descriptor_(descriptor) {}
+  int descriptor_ = -1;
+};
+
+}  // namespace tumbrix::platform
