@@ -2,6 +2,7 @@
 // operating system's part (files_posix.cpp, files_windows.cpp).
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -41,38 +42,38 @@ std::optional<std::string> FindRegularFile(std::string_view name) {
   return *std::min_element(matches.begin(), matches.end());
 }
 
+// An open descriptor of the operating system, closed with its handle.
+struct FileReader::Handle {
+  explicit Handle(int open_descriptor) : descriptor(open_descriptor) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { os::CloseFile(descriptor); }
+
+  const int descriptor;
+};
+
 std::optional<FileReader> FileReader::Open(const std::string& path, OpenFailure& failure,
                                            std::string& error) {
   const int descriptor = os::OpenRegularFile(path, failure, error);
   if (descriptor < 0) return std::nullopt;
-  return FileReader(descriptor);
+  return FileReader(std::make_unique<Handle>(descriptor));
 }
 
-FileReader::FileReader(FileReader&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-FileReader& FileReader::operator=(FileReader&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ >= 0) os::CloseFile(descriptor_);
-    descriptor_ = std::exchange(other.descriptor_, -1);
-  }
-  return *this;
-}
-
-FileReader::~FileReader() {
-  if (descriptor_ >= 0) os::CloseFile(descriptor_);
-}
+FileReader::FileReader(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+FileReader::FileReader(FileReader&&) noexcept = default;
+FileReader& FileReader::operator=(FileReader&&) noexcept = default;
+FileReader::~FileReader() = default;
 
 std::optional<std::size_t> FileReader::ReadBlock(std::span<std::uint8_t> block,
                                                  std::string& error) {
-  if (descriptor_ < 0) {
+  if (!handle_) {
     error = "read from a closed file";
     return std::nullopt;
   }
   std::size_t filled = 0;
   while (filled < block.size()) {
     const std::ptrdiff_t count =
-        os::ReadSome(descriptor_, block.data() + filled, block.size() - filled, error);
+        os::ReadSome(handle_->descriptor, block.data() + filled, block.size() - filled, error);
     if (count == 0) break;  // the end of the file
     if (count < 0) return std::nullopt;
     filled += static_cast<std::size_t>(count);

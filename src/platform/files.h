@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,11 @@ enum class OpenFailure {
 // Reads a regular file front to back in blocks.
 class FileReader {
  public:
+  // What the machine reads the file through, defined where the machine's reads are: the
+  // operating system's descriptor (files.cpp) or the offset into the bytes a page handed over
+  // (web/web_files.cpp).
+  struct Handle;
+
   // Opens `path` without ever waiting, whatever kind of file it names, and keeps it only if it
   // is a regular file. nullopt with `failure` and `error` set when it cannot be read.
   static std::optional<FileReader> Open(const std::string& path, OpenFailure& failure,
@@ -35,8 +41,9 @@ class FileReader {
   std::optional<std::size_t> ReadBlock(std::span<std::uint8_t> block, std::string& error);
 
  private:
-  explicit FileReader(int descriptor) : descriptor_(descriptor) {}
-  int descriptor_ = -1;
+  explicit FileReader(std::unique_ptr<Handle> handle);
+  // None once moved from.
+  std::unique_ptr<Handle> handle_;
 };
 
 }  // namespace tumbrix::platform

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "platform/files.h"
@@ -36,7 +37,11 @@ std::optional<std::string> FindRegularFile(std::string_view name) {
   return std::string(kHandedOverName);
 }
 
-// Here the reader's descriptor is its offset into the handed-over bytes.
+// Where the next read starts in the handed-over bytes.
+struct FileReader::Handle {
+  int offset = 0;
+};
+
 std::optional<FileReader> FileReader::Open(const std::string& path, OpenFailure& failure,
                                            std::string& error) {
   if (!FindRegularFile(path)) {
@@ -44,30 +49,26 @@ std::optional<FileReader> FileReader::Open(const std::string& path, OpenFailure&
     error = "cannot open: No such file or directory";
     return std::nullopt;
   }
-  return FileReader(0);
+  return FileReader(std::make_unique<Handle>());
 }
 
-FileReader::FileReader(FileReader&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-FileReader& FileReader::operator=(FileReader&& other) noexcept {
-  descriptor_ = std::exchange(other.descriptor_, -1);
-  return *this;
-}
-
+FileReader::FileReader(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+FileReader::FileReader(FileReader&&) noexcept = default;
+FileReader& FileReader::operator=(FileReader&&) noexcept = default;
 FileReader::~FileReader() = default;
 
 std::optional<std::size_t> FileReader::ReadBlock(std::span<std::uint8_t> block,
                                                  std::string& error) {
   const int length = WebPictureLength();
-  if (descriptor_ < 0 || length < 0) {
+  if (!handle_ || length < 0) {
     error = "read from a closed file";
     return std::nullopt;
   }
-  const int count = std::clamp(length - descriptor_, 0,
+  int& offset = handle_->offset;
+  const int count = std::clamp(length - offset, 0,
                                static_cast<int>(std::min<std::size_t>(block.size(), 1 << 30)));
-  if (count > 0) WebCopyPicture(block.data(), descriptor_, count);
-  descriptor_ += count;
+  if (count > 0) WebCopyPicture(block.data(), offset, count);
+  offset += count;
   return static_cast<std::size_t>(count);
 }
 
