@@ -46,7 +46,7 @@ class UnpackedGameTest : public ::testing::TestWithParam<FolderCase> {
   void SetUp() override {
     const char* root = std::getenv("TUMBRIX_UNPACKED_ROOT");
     if (root == nullptr || std::getenv("DISPLAY") == nullptr)
-      GTEST_SKIP() << "run by the package check, which unpacks the package and starts Xvfb";
+      GTEST_FAIL() << "needs TUMBRIX_UNPACKED_ROOT and DISPLAY: run by the package check";
     root_ = root;
   }
 
@@ -110,7 +110,7 @@ class PackagedIconTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(PackagedIconTest, ShowsTheStoneOnATransparentGround) {
   const char* root = std::getenv("TUMBRIX_UNPACKED_ROOT");
-  if (root == nullptr) GTEST_SKIP() << "run by the package check, which unpacks the package";
+  if (root == nullptr) GTEST_FAIL() << "no TUMBRIX_UNPACKED_ROOT: run by the package check";
   const int size = GetParam();
   const fs::path icon = fs::path(root) / "usr/share/icons/hicolor" /
                         (std::to_string(size) + "x" + std::to_string(size)) / "apps/tumbrix.png";

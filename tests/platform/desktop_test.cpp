@@ -87,7 +87,7 @@ unsigned long GameWindow() {
 
 TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
   const char* expected_scale_text = std::getenv("TUMBRIX_EXPECT_SCALE");
-  if (expected_scale_text == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
+  if (expected_scale_text == nullptr) GTEST_FAIL() << "no TUMBRIX_EXPECT_SCALE: run through ctest";
   const int expected_scale = std::atoi(expected_scale_text);
   ASSERT_TRUE(tumbrix::testing::LetFocusFollowThePointer());  // keys go to the window below
 
@@ -188,7 +188,8 @@ TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
 TEST(DesktopTest, ALargerWindowCentresThePictureAndKeepsThePointerInScreenPixels) {
   const char* expected_scale_text = std::getenv("TUMBRIX_EXPECT_SCALE");
   if (expected_scale_text == nullptr || std::getenv("TUMBRIX_EXPECT_FILLED_DISPLAY") == nullptr)
-    GTEST_SKIP() << "run through ctest, which starts Xvfb with a window manager";
+    GTEST_FAIL()
+        << "needs TUMBRIX_EXPECT_SCALE and TUMBRIX_EXPECT_FILLED_DISPLAY: run through ctest";
   const int expected_scale = std::atoi(expected_scale_text);
   std::unique_ptr<Platform> platform = CreateDesktopPlatform();
   ASSERT_TRUE(platform->ResetPointer()) << "no display";
@@ -248,7 +249,8 @@ TEST(DesktopTest, ALargerWindowCentresThePictureAndKeepsThePointerInScreenPixels
 // The player's Esc is never lost behind keys the program has not read yet, however many, and
 // a held key's repeats do not pile up while the program is busy.
 TEST(DesktopTest, EscapeGoesFirstAndHeldKeysDoNotPileUp) {
-  if (std::getenv("TUMBRIX_EXPECT_SCALE") == nullptr) GTEST_SKIP() << "run through ctest";
+  if (std::getenv("TUMBRIX_EXPECT_SCALE") == nullptr)
+    GTEST_FAIL() << "no TUMBRIX_EXPECT_SCALE: run through ctest";
   std::unique_ptr<Platform> platform = CreateDesktopPlatform();
   ASSERT_TRUE(platform->ResetPointer()) << "no display";
   platform->screen().OpenGraphicsScreen();
@@ -296,7 +298,7 @@ TEST(DesktopTest, EscapeGoesFirstAndHeldKeysDoNotPileUp) {
 // with SDL's reason rather than leaving the program waiting for input that never comes.
 TEST(DesktopTest, ADisplayTheWindowCannotUseFailsTheReset) {
   if (std::getenv("TUMBRIX_EXPECT_UNUSABLE_DISPLAY") == nullptr)
-    GTEST_SKIP() << "run through ctest";
+    GTEST_FAIL() << "no TUMBRIX_EXPECT_UNUSABLE_DISPLAY: run through ctest";
   std::unique_ptr<Platform> platform = CreateDesktopPlatform();
   try {
     platform->ResetPointer();
@@ -310,7 +312,8 @@ TEST(DesktopTest, ADisplayTheWindowCannotUseFailsTheReset) {
 
 // With no display there is no pointer driver; the clock and the speaker still keep their pace.
 TEST(DesktopTest, WithoutADisplayThePointerResetReportsNoDriver) {
-  if (std::getenv("TUMBRIX_EXPECT_NO_DISPLAY") == nullptr) GTEST_SKIP() << "run through ctest";
+  if (std::getenv("TUMBRIX_EXPECT_NO_DISPLAY") == nullptr)
+    GTEST_FAIL() << "no TUMBRIX_EXPECT_NO_DISPLAY: run through ctest";
   std::unique_ptr<Platform> platform = CreateDesktopPlatform();
   EXPECT_FALSE(platform->ResetPointer());
   platform->screen().OpenGraphicsScreen();

@@ -49,9 +49,10 @@ void RunCommand(const std::string& command) {
 class GameWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "run through ctest, which starts Xvfb";
+    // Each ctest entry picks its cases with --gtest_filter: a case missing what drives it fails.
+    if (std::getenv("DISPLAY") == nullptr) GTEST_FAIL() << "no DISPLAY: run through ctest";
     if ((std::getenv("TUMBRIX_EXPECT_FAILURE") != nullptr) != ExpectsFailure())
-      GTEST_SKIP() << "for the other kind of display";
+      GTEST_FAIL() << "TUMBRIX_EXPECT_FAILURE must be set for an unusable display, and only then";
     // The display outlives each test's game; the next one starts as on a fresh display.
     ASSERT_TRUE(testing::LetFocusFollowThePointer());
     fs::copy_file(TUMBRIX_PICTURE_PATH, folder_ / "TUMBRIX!.DAT",

@@ -214,7 +214,8 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
   }
 
   void SetUp() override {
-    if (windows_folder_ == nullptr) GTEST_SKIP() << "run by scripts/windows --test";
+    if (windows_folder_ == nullptr)
+      GTEST_FAIL() << "needs TUMBRIX_WINDOWS_FOLDER and WINEPREFIX: run by scripts/windows --test";
     ASSERT_EQ(native_first_screen_->size(), std::size_t{kScreenWidth * kScreenHeight});
     folder_ = fs::temp_directory_path() /
               ("tumbrix_wine_" + std::to_string(::getpid()) + "_" + GetParam().name);
@@ -233,7 +234,7 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
     std::vector<std::string> command{"wine", "tumbrix.exe"};
     if (GetParam().from == From::kInstallerShortcut) {
       const char* shortcut = std::getenv("TUMBRIX_WINDOWS_SHORTCUT");
-      if (shortcut == nullptr) GTEST_SKIP() << "no installed game";
+      if (shortcut == nullptr) GTEST_FAIL() << "no TUMBRIX_WINDOWS_SHORTCUT: no installed game";
       // Started as the Start menu starts it: in the folder the shortcut names.
       command = {"wine", "start", "/wait", shortcut};
     }
