@@ -1,6 +1,7 @@
 // Desktop-internal: the desktop backend's class, shared by its parts. desktop_platform.cpp
 // holds start-up, the clock and waiting; video.cpp the window, drawing and presenting;
-// input.cpp the events and key mapping; sound.cpp the audio device; signals.cpp the signals.
+// input.cpp the events and key mapping; sound.cpp the audio device; signals_posix.cpp and
+// signals_windows.cpp the system's requests to end.
 #pragma once
 
 #include <array>
