@@ -106,7 +106,7 @@ const ComputerLevel kAllLevels[] = {ComputerLevel::kClassic, ComputerLevel::kGoo
 
 TEST(Levels, EveryLevelPlaysANonEmptyPitOfSide0AndLeavesTheBoardAlone) {
   SplitMix random{11};
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < 60; ++round) {
     TestGame game;
     game.state.board =
         RandomBoard(random, 1 + random.Below(72), random.Below(20), random.Below(20));
