@@ -186,6 +186,9 @@ std::unique_ptr<Platform> CreateDesktopPlatform();
 // in a message box titled "Tumbrix" (the program has no console there); elsewhere the console
 // is enough and nothing more is shown.
 void ShowFatalMessage(std::string_view lines);
+// Its sibling for what the player asked to see (the usage, the version): on Windows a message
+// box titled "Tumbrix" that informs rather than warns; elsewhere nothing.
+void ShowInformationMessage(std::string_view lines);
 
 // Files in the current directory.
 // The name of a regular file (or a link to one) matching `name` without regard to case;
