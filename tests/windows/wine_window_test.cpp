@@ -20,6 +20,7 @@
 
 #include "platform/platform.h"
 #include "shell/background_picture.h"
+#include "shell/command_line.h"
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
 
@@ -431,6 +432,129 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  ""}),
     [](const ::testing::TestParamInfo<WineCase>& case_info) { return case_info.param.name; });
+
+// The command line on Windows: the same options, answered on the console the program was given
+// and in a message box, since a player who starts it without one sees nothing else. No game
+// window opens; the box is all there is.
+struct WineCommandLineCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string out;  // standard output, whole
+  std::string err;  // standard error, whole
+};
+
+// Text as a Windows program prints it: every line ends in CR LF.
+std::string WindowsLines(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
+void PrintTo(const WineCommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+class WineCommandLineTest : public ::testing::TestWithParam<WineCommandLineCase> {
+ protected:
+  void SetUp() override {
+    const char* windows_folder = std::getenv("TUMBRIX_WINDOWS_FOLDER");
+    if (windows_folder == nullptr || std::getenv("WINEPREFIX") == nullptr)
+      GTEST_SKIP() << "run by scripts/windows --test";
+    folder_ = fs::temp_directory_path() /
+              ("tumbrix_wine_command_line_" + std::to_string(::getpid()) + "_" + GetParam().name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::copy_file(fs::path(windows_folder) / "tumbrix.exe", folder_ / "tumbrix.exe");
+    fs::copy_file(fs::path(windows_folder) / "TUMBRIX!.DAT", folder_ / "TUMBRIX!.DAT");
+  }
+  void TearDown() override {
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+
+  fs::path folder_;
+};
+
+TEST_P(WineCommandLineTest, AnswersInABoxAndOnTheConsole) {
+  const WineCommandLineCase& c = GetParam();
+  std::vector<std::string> command{"wine", "tumbrix.exe"};
+  command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+  Program program(folder_, command, {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
+  ASSERT_TRUE(program.started());
+  std::string box;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<WindowPlace> windows = WindowsNamed("Tumbrix");
+        if (!windows.empty()) box = windows.front().id;
+        return !box.empty() || program.Ended().has_value();
+      },
+      kStartTimeoutSeconds))
+      << "no message box";
+  ASSERT_FALSE(box.empty()) << "the program ended without a box";
+  for (const WindowPlace& window : WindowsNamed("Tumbrix"))
+    EXPECT_LT(window.width, kScreenWidth) << "a game window opened";
+  EXPECT_FALSE(program.Ended()) << "the program ended before its box was answered";
+  // A key that comes before the box has taken the focus is lost: Return until it ends.
+  std::optional<int> status;
+  ASSERT_TRUE(WaitFor([&] {
+    if ((status = program.Ended())) return true;
+    [[maybe_unused]] const int ignored =
+        std::system(("xdotool key --window " + box + " Return 2>/dev/null").c_str());
+    return false;
+  })) << "the box was not answered";
+  EXPECT_EQ(*status, c.status);
+  EXPECT_EQ(program.OutputFile("stdout.txt"), c.out);
+  EXPECT_EQ(program.OutputFile("stderr.txt"), c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnderWine, WineCommandLineTest,
+    ::testing::Values(
+        WineCommandLineCase{"Help", {"--help"}, 0, WindowsLines(UsageText()), ""},
+        WineCommandLineCase{"Version", {"--version"}, 0, "tumbrix " TUMBRIX_VERSION "\r\n", ""},
+        WineCommandLineCase{"UnknownLevel",
+                            {"--computer=bogus"},
+                            2,
+                            "",
+                            "tumbrix: unknown level 'bogus'; the levels are classic, good and "
+                            "strong\r\nTry 'tumbrix --help'.\r\n"}),
+    [](const ::testing::TestParamInfo<WineCommandLineCase>& case_info) {
+      return case_info.param.name;
+    });
+
+// The installer's entry for the strong computer starts the game with that level: a level the
+// program refused would end it with a box instead of its window.
+TEST(WineStrongShortcutTest, StartsTheGameAndEscEndsIt) {
+  const char* shortcut = std::getenv("TUMBRIX_WINDOWS_STRONG_SHORTCUT");
+  if (shortcut == nullptr || std::getenv("WINEPREFIX") == nullptr)
+    GTEST_SKIP() << "no installed game";
+  const fs::path folder =
+      fs::temp_directory_path() / ("tumbrix_wine_strong_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  {
+    Program game(folder, {"wine", "start", "/wait", shortcut},
+                 {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
+    ASSERT_TRUE(game.started());
+    std::string window;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          for (const WindowPlace& place : WindowsNamed("Tumbrix"))
+            if (place.width >= kScreenWidth) window = place.id;
+          return !window.empty() || game.Ended().has_value();
+        },
+        kStartTimeoutSeconds));
+    EXPECT_FALSE(window.empty()) << "no game window; it printed " << game.OutputFile("stderr.txt");
+    std::optional<int> status;
+    EXPECT_TRUE(WaitFor([&] {
+      if ((status = game.Ended())) return true;
+      if (!window.empty()) {
+        [[maybe_unused]] const int ignored =
+            std::system(("xdotool key --window " + window + " Escape 2>/dev/null").c_str());
+      }
+      return false;
+    })) << "Esc did not end the game";
+    EXPECT_EQ(status, 0);
+  }
+  fs::remove_all(folder);
+}
 
 }  // namespace
 }  // namespace tumbrix
