@@ -465,6 +465,8 @@ class WineCommandLineTest : public ::testing::TestWithParam<WineCommandLineCase>
     fs::create_directories(folder_);
     fs::copy_file(fs::path(windows_folder) / "tumbrix.exe", folder_ / "tumbrix.exe");
     fs::copy_file(fs::path(windows_folder) / "TUMBRIX!.DAT", folder_ / "TUMBRIX!.DAT");
+    // A Return left held by an earlier test would answer the box at once.
+    RunCommand("xdotool keyup Return 2>/dev/null");
   }
   void TearDown() override {
     if (!folder_.empty()) fs::remove_all(folder_);
@@ -473,32 +475,57 @@ class WineCommandLineTest : public ::testing::TestWithParam<WineCommandLineCase>
   fs::path folder_;
 };
 
+// The windows of the game's title shown now (a closed one may linger unmapped), with where
+// they are.
+std::vector<WindowPlace> ShownWindows() {
+  std::vector<WindowPlace> shown;
+  std::istringstream ids(Output("xdotool search --onlyvisible --name '^Tumbrix$' 2>/dev/null"));
+  for (std::string id; std::getline(ids, id);) {
+    WindowPlace place{id};
+    std::istringstream geometry(Output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
+    for (std::string line; std::getline(geometry, line);) {
+      if (line.rfind("X=", 0) == 0) place.left = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) place.top = std::stoi(line.substr(2));
+      if (line.rfind("WIDTH=", 0) == 0) place.width = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) place.height = std::stoi(line.substr(7));
+    }
+    if (place.width > 0) shown.push_back(place);
+  }
+  return shown;
+}
+
+// Answers a message box by a click on its one button, OK, at the middle of its foot. A click,
+// not a key: a key whose release finds the box gone stays held, and its repeats would answer
+// every box after it.
+std::string ClickOk(const WindowPlace& box) {
+  return "xdotool mousemove " + std::to_string(box.left + box.width / 2) + " " +
+         std::to_string(box.top + box.height - 22) + " click 1 2>/dev/null";
+}
+
 TEST_P(WineCommandLineTest, AnswersInABoxAndOnTheConsole) {
   const WineCommandLineCase& c = GetParam();
   std::vector<std::string> command{"wine", "tumbrix.exe"};
   command.insert(command.end(), c.arguments.begin(), c.arguments.end());
   Program program(folder_, command, {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
   ASSERT_TRUE(program.started());
-  std::string box;
+  std::vector<WindowPlace> shown;
+  std::optional<int> status;
   ASSERT_TRUE(WaitFor(
       [&] {
-        const std::vector<WindowPlace> windows = WindowsNamed("Tumbrix");
-        if (!windows.empty()) box = windows.front().id;
-        return !box.empty() || program.Ended().has_value();
+        shown = ShownWindows();
+        return !shown.empty() || (status = program.Ended()).has_value();
       },
       kStartTimeoutSeconds))
       << "no message box";
-  ASSERT_FALSE(box.empty()) << "the program ended without a box";
-  for (const WindowPlace& window : WindowsNamed("Tumbrix"))
-    EXPECT_LT(window.width, kScreenWidth) << "a game window opened";
-  EXPECT_FALSE(program.Ended()) << "the program ended before its box was answered";
-  // A key that comes before the box has taken the focus is lost: Return until it ends.
-  std::optional<int> status;
+  ASSERT_FALSE(shown.empty()) << "the program ended without a box, having printed '"
+                              << program.OutputFile("stdout.txt") << "' and '"
+                              << program.OutputFile("stderr.txt") << "'";
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_LT(shown.front().width, kScreenWidth) << "a game window opened";
   ASSERT_TRUE(WaitFor([&] {
     if ((status = program.Ended())) return true;
-    [[maybe_unused]] const int ignored =
-        std::system(("xdotool key --window " + box + " Return 2>/dev/null").c_str());
-    return false;
+    RunCommand(ClickOk(shown.front()));
+    return WaitFor([&] { return (status = program.Ended()).has_value(); }, 2.0);
   })) << "the box was not answered";
   EXPECT_EQ(*status, c.status);
   EXPECT_EQ(program.OutputFile("stdout.txt"), c.out);
@@ -521,7 +548,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The installer's entry for the strong computer starts the game with that level: a level the
-// program refused would end it with a box instead of its window.
+// program refused would show a box instead of the game's window. (`start` does not wait for what
+// a link starts, so the game is watched by its window.)
 TEST(WineStrongShortcutTest, StartsTheGameAndEscEndsIt) {
   const char* shortcut = std::getenv("TUMBRIX_WINDOWS_STRONG_SHORTCUT");
   if (shortcut == nullptr || std::getenv("WINEPREFIX") == nullptr)
@@ -530,28 +558,33 @@ TEST(WineStrongShortcutTest, StartsTheGameAndEscEndsIt) {
       fs::temp_directory_path() / ("tumbrix_wine_strong_" + std::to_string(::getpid()));
   fs::create_directories(folder);
   {
-    Program game(folder, {"wine", "start", "/wait", shortcut},
-                 {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
-    ASSERT_TRUE(game.started());
+    Program start(folder, {"wine", "start", "/wait", shortcut},
+                  {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
+    ASSERT_TRUE(start.started());
     std::string window;
+    std::string box;
     EXPECT_TRUE(WaitFor(
         [&] {
-          for (const WindowPlace& place : WindowsNamed("Tumbrix"))
-            if (place.width >= kScreenWidth) window = place.id;
-          return !window.empty() || game.Ended().has_value();
+          for (const WindowPlace& place : ShownWindows())
+            (place.width >= kScreenWidth ? window : box) = place.id;
+          return !window.empty() || !box.empty();
         },
-        kStartTimeoutSeconds));
-    EXPECT_FALSE(window.empty()) << "no game window; it printed " << game.OutputFile("stderr.txt");
-    std::optional<int> status;
+        kStartTimeoutSeconds))
+        << "nothing started";
+    EXPECT_TRUE(box.empty()) << "the game said something in a box";
+    EXPECT_FALSE(window.empty()) << "no game window";
+    // Whatever came up goes again, so that the next test has the display to itself.
     EXPECT_TRUE(WaitFor([&] {
-      if ((status = game.Ended())) return true;
-      if (!window.empty()) {
-        [[maybe_unused]] const int ignored =
-            std::system(("xdotool key --window " + window + " Escape 2>/dev/null").c_str());
+      const std::vector<WindowPlace> windows = ShownWindows();
+      for (const WindowPlace& place : windows) {
+        const std::string press = place.width >= kScreenWidth
+                                      ? "xdotool key --window " + place.id + " Escape 2>/dev/null"
+                                      : ClickOk(place);
+        [[maybe_unused]] const int ignored = std::system(press.c_str());
       }
-      return false;
+      return windows.empty();
     })) << "Esc did not end the game";
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(WaitFor([&] { return start.Ended().has_value(); }));
   }
   fs::remove_all(folder);
 }
