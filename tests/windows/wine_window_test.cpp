@@ -467,6 +467,10 @@ class WineCommandLineTest : public ::testing::TestWithParam<WineCommandLineCase>
     fs::copy_file(fs::path(windows_folder) / "TUMBRIX!.DAT", folder_ / "TUMBRIX!.DAT");
     // A Return left held by an earlier test would answer the box at once.
     RunCommand("xdotool keyup Return 2>/dev/null");
+    // The window of a game an earlier test ended may still be going.
+    EXPECT_TRUE(WaitFor([] {
+      return Output("xdotool search --onlyvisible --name '^Tumbrix$' 2>/dev/null").empty();
+    })) << "a window of an earlier test stays";
   }
   void TearDown() override {
     if (!folder_.empty()) fs::remove_all(folder_);
