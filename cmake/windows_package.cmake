@@ -38,7 +38,7 @@ set(CPACK_GENERATOR "ZIP;NSIS64")
 set(CPACK_STRIP_FILES ON)
 # The ZIP unpacks into one folder of its own name; the installer has a folder chosen for it.
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/windows_cpack_options.cmake")
-# The installer: the program at the top of its folder, one Start menu entry, started in that
+# The installer: the program at the top of its folder, its Start menu entries, started in that
 # folder (where its picture is), and an uninstaller that takes back all of it.
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
 set(CPACK_PACKAGE_EXECUTABLES "tumbrix;Tumbrix")
@@ -46,9 +46,15 @@ set(CPACK_NSIS_DISPLAY_NAME "Tumbrix")
 set(CPACK_NSIS_PACKAGE_NAME "Tumbrix")
 set(CPACK_NSIS_INSTALLED_ICON_NAME "tumbrix.exe")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# The uninstaller takes back the vendor's registry key too, once nothing else is under it. (This
-# hook of CPack's runs after the package's own key is gone.)
-set(CPACK_NSIS_DELETE_ICONS_EXTRA "DeleteRegKey /ifempty SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}'")
+# A second entry plays against the strong computer, started in the same folder as the first.
+set(TUMBRIX_STRONG_SHORTCUT "Tumbrix (strong computer).lnk")
+set(CPACK_NSIS_CREATE_ICONS_EXTRA
+    "CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\${TUMBRIX_STRONG_SHORTCUT}' '$INSTDIR\\\\tumbrix.exe' '--computer=strong'")
+# The uninstaller takes the entry back, and the vendor's registry key too, once nothing else is
+# under it. (This hook of CPack's runs after the package's own key is gone.)
+set(CPACK_NSIS_DELETE_ICONS_EXTRA
+    "Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\${TUMBRIX_STRONG_SHORTCUT}'
+  DeleteRegKey /ifempty SHCTX 'Software\\\\${CPACK_PACKAGE_VENDOR}'")
 # A 64-bit installer for a 64-bit game: NSIS's amd64 stub, which also runs where Wine has no
 # 32-bit half.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")

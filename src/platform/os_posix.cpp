@@ -1,4 +1,4 @@
-// Local time, the environment and the fatal message on POSIX systems.
+// Local time, the environment and the message boxes (none) on POSIX systems.
 #include <stdlib.h>
 #include <time.h>
 
@@ -24,5 +24,6 @@ namespace tumbrix::platform {
 
 // The console is where a POSIX system's player sees a program's messages.
 void ShowFatalMessage(std::string_view) {}
+void ShowInformationMessage(std::string_view) {}
 
 }  // namespace tumbrix::platform

@@ -1,4 +1,4 @@
-// Local time, the environment and the fatal message on Windows.
+// Local time, the environment and the message boxes on Windows.
 #include <windows.h>
 
 #include <cstdint>
@@ -34,10 +34,18 @@ void SetEnvironmentDefault(const char* name, const char* value) {
 
 namespace tumbrix::platform {
 
-void ShowFatalMessage(std::string_view lines) {
+namespace {
+
+void ShowMessageBox(std::string_view lines, UINT icon) {
   std::string text(lines);
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  MessageBoxA(nullptr, text.c_str(), "Tumbrix", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  MessageBoxA(nullptr, text.c_str(), "Tumbrix", MB_OK | icon | MB_SETFOREGROUND);
 }
+
+}  // namespace
+
+void ShowFatalMessage(std::string_view lines) { ShowMessageBox(lines, MB_ICONERROR); }
+
+void ShowInformationMessage(std::string_view lines) { ShowMessageBox(lines, MB_ICONINFORMATION); }
 
 }  // namespace tumbrix::platform

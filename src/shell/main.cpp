@@ -1,12 +1,14 @@
-// The game: no arguments, no configuration; the picture file is looked up in the current
-// directory.
+// The game on the desktop. Its command line chooses the computer's level; the picture file is
+// looked up in the current directory.
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/desktop/desktop.h"
 #include "platform/fatal_message.h"
 #include "platform/platform.h"
+#include "shell/command_line.h"
 #include "shell/program.h"
 #include "shell/stream_console.h"
 
@@ -28,14 +30,35 @@ class KeptConsole final : public tumbrix::Console {
   std::string kept_;
 };
 
+// The usage, the version or a refusal: answered before any window or device is opened.
+int AnswerWithoutPlaying(const tumbrix::CommandLine& command_line) {
+  using Request = tumbrix::CommandLine::Request;
+  if (command_line.request == Request::kRefuse) {
+    const std::string text = tumbrix::RefusalText(command_line.problem);
+    std::cerr << text << std::flush;
+    tumbrix::platform::ShowFatalMessage(text);
+    return tumbrix::kCommandLineRefusedStatus;
+  }
+  const std::string text = command_line.request == Request::kShowUsage
+                               ? tumbrix::UsageText()
+                               : tumbrix::VersionText(TUMBRIX_VERSION);
+  std::cout << text << std::flush;
+  tumbrix::platform::ShowInformationMessage(text);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const tumbrix::CommandLine command_line = tumbrix::ParseCommandLine(arguments);
+  if (command_line.request != tumbrix::CommandLine::Request::kPlay)
+    return AnswerWithoutPlaying(command_line);
   try {
     const auto platform = tumbrix::platform::CreateDesktopPlatform();
     KeptConsole console(std::cout);
     tumbrix::StreamConsole errors(std::cerr);
-    tumbrix::Program program(*platform, console, errors);
+    tumbrix::Program program(*platform, console, errors, command_line.computer_level);
     const int status = program.Run();
     if (!console.kept().empty()) tumbrix::platform::ShowFatalMessage(console.kept());
     return status;

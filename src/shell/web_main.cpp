@@ -1,9 +1,12 @@
 // The game in a browser page: the same program as on the desktop, on the web backend. What the
-// desktop prints (a fatal start-up message) goes to the page as text.
+// desktop prints (a fatal start-up message) goes to the page as text. The page starts the module
+// with the level of its bar as the desktop's option, --computer=LEVEL.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/web/web_platform.h"
+#include "shell/command_line.h"
 #include "shell/program.h"
 
 namespace {
@@ -18,14 +21,38 @@ class PageConsole final : public tumbrix::Console {
   std::string text_;
 };
 
+// What the desktop would print instead of playing; the page has no --help to point to.
+std::string AnswerWithoutPlaying(const tumbrix::CommandLine& command_line) {
+  using Request = tumbrix::CommandLine::Request;
+  switch (command_line.request) {
+    case Request::kShowUsage:
+      return tumbrix::UsageText();
+    case Request::kShowVersion:
+      return tumbrix::VersionText(TUMBRIX_VERSION);
+    case Request::kRefuse:
+    case Request::kPlay:
+      break;
+  }
+  return "tumbrix: " + command_line.problem + "\n";
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const tumbrix::CommandLine command_line = tumbrix::ParseCommandLine(arguments);
+  if (command_line.request != tumbrix::CommandLine::Request::kPlay) {
+    const int status = command_line.request == tumbrix::CommandLine::Request::kRefuse
+                           ? tumbrix::kCommandLineRefusedStatus
+                           : 0;
+    tumbrix::platform::ReportWebGameEnded(status, AnswerWithoutPlaying(command_line));
+    return status;
+  }
   PageConsole console;
   int status = 0;
   {
     const auto platform = tumbrix::platform::CreateWebPlatform();
-    tumbrix::Program program(*platform, console, console);
+    tumbrix::Program program(*platform, console, console, command_line.computer_level);
     status = program.Run();
   }
   tumbrix::platform::ReportWebGameEnded(status, console.text());

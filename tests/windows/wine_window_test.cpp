@@ -20,6 +20,7 @@
 
 #include "platform/platform.h"
 #include "shell/background_picture.h"
+#include "shell/command_line.h"
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
 
@@ -432,6 +433,166 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  ""}),
     [](const ::testing::TestParamInfo<WineCase>& case_info) { return case_info.param.name; });
+
+// The command line on Windows: the same options, answered on the console the program was given
+// and in a message box, since a player who starts it without one sees nothing else. No game
+// window opens; the box is all there is.
+struct WineCommandLineCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string out;  // standard output, whole
+  std::string err;  // standard error, whole
+};
+
+// Text as a Windows program prints it: every line ends in CR LF.
+std::string WindowsLines(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
+void PrintTo(const WineCommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+class WineCommandLineTest : public ::testing::TestWithParam<WineCommandLineCase> {
+ protected:
+  void SetUp() override {
+    const char* windows_folder = std::getenv("TUMBRIX_WINDOWS_FOLDER");
+    if (windows_folder == nullptr || std::getenv("WINEPREFIX") == nullptr)
+      GTEST_SKIP() << "run by scripts/windows --test";
+    folder_ = fs::temp_directory_path() /
+              ("tumbrix_wine_command_line_" + std::to_string(::getpid()) + "_" + GetParam().name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::copy_file(fs::path(windows_folder) / "tumbrix.exe", folder_ / "tumbrix.exe");
+    fs::copy_file(fs::path(windows_folder) / "TUMBRIX!.DAT", folder_ / "TUMBRIX!.DAT");
+    // A Return left held by an earlier test would answer the box at once.
+    RunCommand("xdotool keyup Return 2>/dev/null");
+    // The window of a game an earlier test ended may still be going.
+    EXPECT_TRUE(WaitFor([] {
+      return Output("xdotool search --onlyvisible --name '^Tumbrix$' 2>/dev/null").empty();
+    })) << "a window of an earlier test stays";
+  }
+  void TearDown() override {
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+
+  fs::path folder_;
+};
+
+// The windows of the game's title shown now (a closed one may linger unmapped), with where
+// they are.
+std::vector<WindowPlace> ShownWindows() {
+  std::vector<WindowPlace> shown;
+  std::istringstream ids(Output("xdotool search --onlyvisible --name '^Tumbrix$' 2>/dev/null"));
+  for (std::string id; std::getline(ids, id);) {
+    WindowPlace place{id};
+    std::istringstream geometry(Output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
+    for (std::string line; std::getline(geometry, line);) {
+      if (line.rfind("X=", 0) == 0) place.left = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) place.top = std::stoi(line.substr(2));
+      if (line.rfind("WIDTH=", 0) == 0) place.width = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) place.height = std::stoi(line.substr(7));
+    }
+    if (place.width > 0) shown.push_back(place);
+  }
+  return shown;
+}
+
+// Answers a message box by a click on its one button, OK, at the middle of its foot. A click,
+// not a key: a key whose release finds the box gone stays held, and its repeats would answer
+// every box after it.
+std::string ClickOk(const WindowPlace& box) {
+  return "xdotool mousemove " + std::to_string(box.left + box.width / 2) + " " +
+         std::to_string(box.top + box.height - 22) + " click 1 2>/dev/null";
+}
+
+TEST_P(WineCommandLineTest, AnswersInABoxAndOnTheConsole) {
+  const WineCommandLineCase& c = GetParam();
+  std::vector<std::string> command{"wine", "tumbrix.exe"};
+  command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+  Program program(folder_, command, {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
+  ASSERT_TRUE(program.started());
+  std::vector<WindowPlace> shown;
+  std::optional<int> status;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shown = ShownWindows();
+        return !shown.empty() || (status = program.Ended()).has_value();
+      },
+      kStartTimeoutSeconds))
+      << "no message box";
+  ASSERT_FALSE(shown.empty()) << "the program ended without a box, having printed '"
+                              << program.OutputFile("stdout.txt") << "' and '"
+                              << program.OutputFile("stderr.txt") << "'";
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_LT(shown.front().width, kScreenWidth) << "a game window opened";
+  ASSERT_TRUE(WaitFor([&] {
+    if ((status = program.Ended())) return true;
+    RunCommand(ClickOk(shown.front()));
+    return WaitFor([&] { return (status = program.Ended()).has_value(); }, 2.0);
+  })) << "the box was not answered";
+  EXPECT_EQ(*status, c.status);
+  EXPECT_EQ(program.OutputFile("stdout.txt"), c.out);
+  EXPECT_EQ(program.OutputFile("stderr.txt"), c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnderWine, WineCommandLineTest,
+    ::testing::Values(
+        WineCommandLineCase{"Help", {"--help"}, 0, WindowsLines(UsageText()), ""},
+        WineCommandLineCase{"Version", {"--version"}, 0, "tumbrix " TUMBRIX_VERSION "\r\n", ""},
+        WineCommandLineCase{"UnknownLevel",
+                            {"--computer=bogus"},
+                            2,
+                            "",
+                            "tumbrix: unknown level 'bogus'; the levels are classic, good and "
+                            "strong\r\nTry 'tumbrix --help'.\r\n"}),
+    [](const ::testing::TestParamInfo<WineCommandLineCase>& case_info) {
+      return case_info.param.name;
+    });
+
+// The installer's entry for the strong computer starts the game with that level: a level the
+// program refused would show a box instead of the game's window. (`start` does not wait for what
+// a link starts, so the game is watched by its window.)
+TEST(WineStrongShortcutTest, StartsTheGameAndEscEndsIt) {
+  const char* shortcut = std::getenv("TUMBRIX_WINDOWS_STRONG_SHORTCUT");
+  if (shortcut == nullptr || std::getenv("WINEPREFIX") == nullptr)
+    GTEST_SKIP() << "no installed game";
+  const fs::path folder =
+      fs::temp_directory_path() / ("tumbrix_wine_strong_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  {
+    Program start(folder, {"wine", "start", "/wait", shortcut},
+                  {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
+    ASSERT_TRUE(start.started());
+    std::string window;
+    std::string box;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          for (const WindowPlace& place : ShownWindows())
+            (place.width >= kScreenWidth ? window : box) = place.id;
+          return !window.empty() || !box.empty();
+        },
+        kStartTimeoutSeconds))
+        << "nothing started";
+    EXPECT_TRUE(box.empty()) << "the game said something in a box";
+    EXPECT_FALSE(window.empty()) << "no game window";
+    // Whatever came up goes again, so that the next test has the display to itself.
+    EXPECT_TRUE(WaitFor([&] {
+      const std::vector<WindowPlace> windows = ShownWindows();
+      for (const WindowPlace& place : windows) {
+        const std::string press = place.width >= kScreenWidth
+                                      ? "xdotool key --window " + place.id + " Escape 2>/dev/null"
+                                      : ClickOk(place);
+        [[maybe_unused]] const int ignored = std::system(press.c_str());
+      }
+      return windows.empty();
+    })) << "Esc did not end the game";
+    EXPECT_TRUE(WaitFor([&] { return start.Ended().has_value(); }));
+  }
+  fs::remove_all(folder);
+}
 
 }  // namespace
 }  // namespace tumbrix

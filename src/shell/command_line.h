@@ -1,0 +1,40 @@
+// The program's command line: which level the computer plays at, or a request for the usage or
+// the version. Read in the style of GNU tools, before anything of the machine is touched, so
+// that a bad option ends the program without opening a window.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "opponent/computer_level.h"
+
+namespace tumbrix {
+
+struct CommandLine {
+  enum class Request {
+    kPlay,         // start the game
+    kShowUsage,    // --help: the usage on standard output, status 0
+    kShowVersion,  // --version: the version on standard output, status 0
+    kRefuse,       // a bad command line: `problem` on standard error, status 2
+  };
+  Request request = Request::kPlay;
+  ComputerLevel computer_level = ComputerLevel::kClassic;
+  std::string problem;  // with kRefuse: what is wrong, one line without the program's name
+};
+
+// The exit status of a command line the program refuses.
+inline constexpr int kCommandLineRefusedStatus = 2;
+
+// Reads the arguments after the program's name, left to right: --help and --version take effect
+// where they stand, the first bad argument refuses the whole line, and of repeated levels the
+// last one counts.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+
+// What the program prints for each request; every line ends in '\n'.
+std::string UsageText();
+std::string VersionText(std::string_view version);
+// The refusal as printed on standard error, with the hint where to look.
+std::string RefusalText(std::string_view problem);
+
+}  // namespace tumbrix
