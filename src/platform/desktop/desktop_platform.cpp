@@ -29,6 +29,8 @@ DesktopPlatform::DesktopPlatform() : RealTimePlatform(kDesktopSampleRateHz, kRun
   InstallEndSignalHandlers();
   window_ = std::make_unique<DesktopWindow>(clock_);
   pump_ = std::make_unique<EventPump>(input_, *window_);
+  if (X11FirstWindow* first_window = window_->first_window())
+    first_window->DeliverInputTo(input_, [this] { return window_->placement(); });
 }
 
 DesktopPlatform::~DesktopPlatform() {
@@ -60,9 +62,11 @@ void DesktopPlatform::TakeEvents() {
   if (EndSignalReceived()) input_.keys.Close();
   if (!window_->has_display() || !window_->sdl_started()) return;
   if (NowSeconds() - last_pump_seconds_ >= kPumpIntervalSeconds) PumpSdlEvents();
-  // The close box's message goes to the window's maker.
-  X11FirstWindow* first_window = window_->first_window();
-  if (first_window && first_window->CloseRequested()) input_.keys.Close();
+  // The first window's keys, presses and the close box's message come to its maker.
+  if (X11FirstWindow* first_window = window_->first_window()) {
+    first_window->ReadEvents();
+    if (first_window->TakeFullScreenRequest()) window_->ToggleFullScreen();
+  }
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     pump_->Handle(event);
@@ -102,13 +106,14 @@ void DesktopPlatform::WaitUntil(double deadline_seconds, bool until_input) {
       continue;
     }
     if (window_->x11_connection() >= 0) {
-      // Xlib may hold events it has already read: those go to SDL before any sleep.
-      if (window_->x11_events_pending() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+      // Xlib may hold events it has already read: those are handled before any sleep.
+      X11FirstWindow* first_window = window_->first_window();
+      if (window_->x11_events_pending() || (first_window && first_window->EventsQueued()) ||
+          SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
         PumpSdlEvents();
         continue;
       }
-      // A signal cuts the sleep short, and so does the close box's message to the first window.
-      X11FirstWindow* first_window = window_->first_window();
+      // A signal cuts the sleep short, and so does an event for the first window.
       WaitForX11Input(window_->x11_connection(), first_window ? first_window->connection() : -1,
                       wait_ms);
       PumpSdlEvents();

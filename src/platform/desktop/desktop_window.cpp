@@ -138,7 +138,14 @@ void DesktopWindow::Make() {
 }
 
 void DesktopWindow::TakeOverFirstWindow() {
+  // The window is up: it reads its events and answers the window manager while SDL2 loads,
+  // and again once SDL's video has started.
+  std::string load_error;
+  bool loaded = false;
+  first_window_->RunWhileAnswering([&] { loaded = LoadSdl(load_error); });
+  if (!loaded) throw PlatformFailure("cannot load SDL2: " + load_error);
   StartSdlVideo();
+  first_window_->ReadEvents();
   if (!sdl_video_) throw PlatformFailure("cannot start SDL's video: " + SdlReason("no reason"));
   {
     DisplayCall call;

@@ -6,17 +6,10 @@
 #include <memory>
 
 #include "platform/desktop/sdl_library.h"
+#include "platform/desktop/view_placement.h"
 #include "platform/platform.h"
 
 namespace tumbrix::platform {
-
-// Where the picture lies in the window: window pixel (x, y) is screen pixel
-// ((x - left) / scale, (y - top) / scale).
-struct ViewPlacement {
-  int left = 0;
-  int top = 0;
-  int scale = 1;
-};
 
 // What one present did.
 struct PresentResult {
