@@ -213,6 +213,12 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
     return true;
   };
   ASSERT_TRUE(WaitFor([&] { return dealt(TakeSnapshot()); })) << "no deal";
+  {
+    // Where a store's stones would land: the left store, and the right one 500 pixels further.
+    const Snapshot after_deal = TakeSnapshot();
+    EXPECT_EQ(Changed(after_deal, 41, 81, 100, 280), 0) << "a stone in the left store";
+    EXPECT_EQ(Changed(after_deal, 541, 81, 600, 280), 0) << "a stone in the right store";
+  }
 
   // Player #1 plays pit 9: it ends empty, exactly as the picture shows an empty pit.
   Click(215, 240, 1);
