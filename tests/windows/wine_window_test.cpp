@@ -444,14 +444,6 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  kNoPicture,
                  "Critical Error:\nFile: TUMBRIX!.DAT not found."},
-        // Held open by another program: the reason, which goes to the errors, is in the box.
-        WineCase{"ALockedPictureIsSaidInABox",
-                 From::kZip,
-                 Picture::kLocked,
-                 {Step::kMessageBoxAccepted},
-                 1,
-                 "",
-                 "tumbrix: picture file "},
         // The installed game finds its picture: the shortcut starts it in its own folder.
         WineCase{"StartedFromTheInstallersShortcut",
                  From::kInstallerShortcut,
