@@ -30,6 +30,38 @@ bool X11Expected() {
   return std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("DISPLAY") != nullptr;
 }
 
+// Whether Wayland's client library could find a compositor's socket at all. Without a runtime
+// folder it cannot, and says so on standard error before SDL moves on to the next driver.
+bool WaylandSocketNameable() {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  const auto absolute = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/';
+  };
+  return set("WAYLAND_SOCKET") || absolute("WAYLAND_DISPLAY") || absolute("XDG_RUNTIME_DIR");
+}
+
+// SDL tries its drivers in order, all but Wayland's here; a player's own choice stands.
+void SkipWaylandDriverWhereItCannotConnect() {
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if ((requested && *requested) || WaylandSocketNameable()) return;
+  std::string others;
+  bool has_wayland = false;
+  for (int index = 0; index < SDL_GetNumVideoDrivers(); ++index) {
+    const char* driver = SDL_GetVideoDriver(index);
+    if (driver == nullptr) continue;
+    if (SDL_strcmp(driver, "wayland") == 0) {
+      has_wayland = true;
+    } else {
+      others += (others.empty() ? "" : ",") + std::string(driver);
+    }
+  }
+  if (has_wayland && !others.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+}
+
 }  // namespace
 
 std::string SdlReason(const char* fallback) {
@@ -88,6 +120,7 @@ void DesktopWindow::StartSdlVideo() {
   if (SDL_getenv("WAYLAND_DISPLAY") == nullptr &&
       (requested_driver == nullptr || SDL_strcasecmp(requested_driver, "x11") == 0))
     os::SetEnvironmentDefault("XCOMPOSEFILE", "/dev/null");
+  SkipWaylandDriverWhereItCannotConnect();
   bool started = false;
   {
     DisplayCall call;
