@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -82,17 +83,21 @@ Image Cut(const Snapshot& snapshot, int left, int top) {
   return image;
 }
 
-// A program started in `folder`, its output going to files there.
+// A program started in `folder`, its output going to files there, their names after `file_prefix`:
+// two programs in one folder keep their streams apart.
 class Program {
  public:
   Program(const fs::path& folder, std::vector<std::string> command,
-          std::vector<std::pair<std::string, std::string>> environment)
-      : folder_(folder) {
+          std::vector<std::pair<std::string, std::string>> environment,
+          std::string file_prefix = "")
+      : folder_(folder), name_(std::move(file_prefix)) {
+    const std::string out = name_ + "stdout.txt";
+    const std::string err = name_ + "stderr.txt";
     pid_ = ::fork();
     if (pid_ != 0) return;
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-    if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
+    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
       ::_exit(125);
     std::vector<char*> arguments;
     for (std::string& argument : command) arguments.push_back(argument.data());
@@ -124,13 +129,16 @@ class Program {
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  std::string OutputFile(const char* name) const {
-    std::ifstream file(folder_ / name);
+  // A file it wrote in its folder, under its name: "stdout.txt", "stderr.txt" or one it was told
+  // to.
+  std::string OutputFile(const std::string& file_name) const {
+    std::ifstream file(folder_ / (name_ + file_name));
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
  private:
   fs::path folder_;
+  std::string name_;
   pid_t pid_ = -1;
 };
 
@@ -223,7 +231,7 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
       locker_.emplace(
           folder_,
           std::vector<std::string>{"wine", "hold_file_locked.exe", "TUMBRIX!.DAT", "held.txt"},
-          std::vector<std::pair<std::string, std::string>>{});
+          std::vector<std::pair<std::string, std::string>>{}, "holder_");
       ASSERT_TRUE(WaitFor([&] { return fs::exists(folder_ / "held.txt") || locker_->HasEnded(); },
                           kStartTimeoutSeconds));
       ASSERT_TRUE(fs::exists(folder_ / "held.txt")) << "the picture could not be held open";
@@ -253,10 +261,13 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
         [&] {
           for (const WindowPlace& window : WindowsNamed("Tumbrix"))
             if (window.width >= kScreenWidth) window_ = window;
-          return !window_.id.empty();
+          return !window_.id.empty() || game_->HasEnded();
         },
         kStartTimeoutSeconds))
         << "no game window";
+    ASSERT_FALSE(window_.id.empty())
+        << "the program ended with status " << game_->Reap() << " and no window; it wrote:\n"
+        << game_->OutputFile("stdout.txt") << game_->OutputFile("stderr.txt");
   }
 
   // Where in the window the 640 x 480 picture sits: Wine draws the frame itself, without a
@@ -340,10 +351,14 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
             [&] {
               for (const WindowPlace& window : WindowsNamed("Tumbrix"))
                 if (window.width < kScreenWidth) box = window.id;
-              return !box.empty();
+              return !box.empty() || game_->HasEnded();
             },
             kStartTimeoutSeconds))
             << "no message box";
+        ASSERT_FALSE(box.empty()) << "the program ended with status " << game_->Reap()
+                                  << " and no box; it wrote:\n"
+                                  << game_->OutputFile("stdout.txt")
+                                  << game_->OutputFile("stderr.txt");
         EXPECT_FALSE(game_->HasEnded()) << "the program ended before its box was answered";
         // A key that comes before the box has taken the focus is lost: Return until it goes.
         ASSERT_TRUE(WaitFor([&] {
