@@ -332,6 +332,9 @@ class FirstFrameInputTest : public GameWindowTest,
 
 TEST_P(FirstFrameInputTest, IsKeptAndTheWindowAnswers) {
   const fs::path gate = folder_ / "let-sdl-load";
+#ifndef TUMBRIX_GAME_LOADS_SDL
+  if (GetParam().load_held) GTEST_SKIP() << "the game is linked with SDL2: no load to hold";
+#endif
   if (GetParam().load_held) environment_.emplace_back("TUMBRIX_TEST_SDL_LOAD_GATE", gate.string());
   testing::X11TestClient client;
   ASSERT_TRUE(client.connected());
