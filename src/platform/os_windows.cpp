@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -39,6 +40,13 @@ namespace {
 void ShowMessageBox(std::string_view lines, UINT icon) {
   std::string text(lines);
   while (!text.empty() && text.back() == '\n') text.pop_back();
+  // For the tests alone, which cannot read a box's text from the screen: the text, to a file.
+  if (const char* path = std::getenv("TUMBRIX_TEST_MESSAGE_BOX_FILE"); path && *path) {
+    if (std::FILE* file = std::fopen(path, "wb")) {
+      std::fwrite(text.data(), 1, text.size(), file);
+      std::fclose(file);
+    }
+  }
   MessageBoxA(nullptr, text.c_str(), "Tumbrix", MB_OK | icon | MB_SETFOREGROUND);
 }
 

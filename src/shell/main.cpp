@@ -15,19 +15,18 @@
 namespace {
 
 // Printed at once, and kept: where the console is not seen, the fatal start-up lines also come
-// in a message box.
+// in a message box, those of the console and those of the errors alike, in the order written.
 class KeptConsole final : public tumbrix::Console {
  public:
-  explicit KeptConsole(std::ostream& stream) : printed_(stream) {}
+  KeptConsole(std::ostream& stream, std::string& kept) : printed_(stream), kept_(kept) {}
   void Write(std::string_view text) override {
     printed_.Write(text);
     kept_ += text;
   }
-  const std::string& kept() const { return kept_; }
 
  private:
   tumbrix::StreamConsole printed_;
-  std::string kept_;
+  std::string& kept_;
 };
 
 // The usage, the version or a refusal: answered before any window or device is opened.
@@ -56,11 +55,12 @@ int main(int argc, char** argv) {
     return AnswerWithoutPlaying(command_line);
   try {
     const auto platform = tumbrix::platform::CreateDesktopPlatform();
-    KeptConsole console(std::cout);
-    tumbrix::StreamConsole errors(std::cerr);
+    std::string kept;
+    KeptConsole console(std::cout, kept);
+    KeptConsole errors(std::cerr, kept);
     tumbrix::Program program(*platform, console, errors, command_line.computer_level);
     const int status = program.Run();
-    if (!console.kept().empty()) tumbrix::platform::ShowFatalMessage(console.kept());
+    if (!kept.empty()) tumbrix::platform::ShowFatalMessage(kept);
     return status;
   } catch (const tumbrix::platform::PlatformFailure& failure) {
     // A display the game cannot use ends it like a missing picture: one line, status 1.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 namespace tumbrix::testing {
@@ -24,12 +25,15 @@ Snapshot TakeSnapshot() {
   std::string path =
       (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_root.xwd"))
           .string();
-  EXPECT_EQ(std::system(("xwd -root -silent > " + path).c_str()), 0);
+  const int status = std::system(("xwd -root -silent > " + path).c_str());
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), {});
   std::filesystem::remove(path);
+  // Callers index the picture: a display that cannot be read ends the test here, clearly.
+  if (status != 0 || data.size() < 100)
+    throw std::runtime_error("xwd could not read the display (status " + std::to_string(status) +
+                             ", " + std::to_string(data.size()) + " bytes)");
   Snapshot snapshot;
-  if (data.size() < 100) return snapshot;
   // The header's fields are big-endian 32-bit words.
   auto field = [&](int index) { return BigEndian32(data, 4 * static_cast<std::size_t>(index)); };
   std::uint32_t header_size = field(0), byte_order = field(7), bits_per_pixel = field(11),

@@ -18,7 +18,8 @@ struct Snapshot {
   }
 };
 
-// Empty (width 0) when the display cannot be read; expects a 24- or 32-bit display.
+// Throws std::runtime_error (which fails the test that asked) when xwd cannot read the display;
+// expects a 24- or 32-bit display.
 Snapshot TakeSnapshot();
 
 }  // namespace tumbrix::testing

@@ -214,6 +214,12 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
     return true;
   };
   ASSERT_TRUE(WaitFor([&] { return dealt(TakeSnapshot()); })) << "no deal";
+  {
+    // Where a store's stones would land: the left store, and the right one 500 pixels further.
+    const Snapshot after_deal = TakeSnapshot();
+    EXPECT_EQ(Changed(after_deal, 41, 81, 100, 280), 0) << "a stone in the left store";
+    EXPECT_EQ(Changed(after_deal, 541, 81, 600, 280), 0) << "a stone in the right store";
+  }
 
   // Player #1 plays pit 9: it ends empty, exactly as the picture shows an empty pit.
   Click(215, 240, 1);
@@ -304,6 +310,79 @@ TEST_F(GameWindowTest, APressWithoutMotionLandsUnderThePointer) {
   RunCommand("xdotool click 3");
   EXPECT_TRUE(PixelBecomes(469, 29, 5));
 }
+
+// The window takes input from the moment it is mapped, before SDL2 is loaded: a space or a
+// click sent the instant the window appears is kept, and so it is while SDL2's loading is held
+// back (as by a slow disk). The window manager's ping is answered before SDL2 is there, and
+// after SDL has taken the window over.
+struct FirstFrameInput {
+  const char* name;
+  bool space;      // else a left click on the computer opponent's option box
+  bool load_held;  // SDL2's loading held until the test lets it go
+};
+
+class FirstFrameInputTest : public GameWindowTest,
+                            public ::testing::WithParamInterface<FirstFrameInput> {
+ protected:
+  bool SdlLoaded() const {
+    std::ifstream maps("/proc/" + std::to_string(game_->pid()) + "/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), {});
+    return text.find("libSDL2") != std::string::npos;
+  }
+};
+
+TEST_P(FirstFrameInputTest, IsKeptAndTheWindowAnswers) {
+  const fs::path gate = folder_ / "let-sdl-load";
+#ifndef TUMBRIX_GAME_LOADS_SDL
+  if (GetParam().load_held) GTEST_SKIP() << "the game is linked with SDL2: no load to hold";
+#endif
+  if (GetParam().load_held) environment_.emplace_back("TUMBRIX_TEST_SDL_LOAD_GATE", gate.string());
+  testing::X11TestClient client;
+  ASSERT_TRUE(client.connected());
+  // The pointer rests where the option box will come up (centred, scale 1 on this display):
+  // keys follow the pointer here, and the click lands on the box.
+  const int left = (client.display_width() - 640) / 2;
+  const int top = (client.display_height() - 480) / 2;
+  client.MovePointer(left + 187, top + 387);
+  LaunchGame();
+  ASSERT_FALSE(HasFatalFailure());
+  const unsigned long window = client.NextMappedWindow(testing::kWaitTimeoutSeconds);
+  ASSERT_NE(window, 0u) << "no window was mapped";
+  if (GetParam().space) {
+    client.TapKey("space");
+  } else {
+    client.Click(1);
+  }
+  if (GetParam().load_held) {
+    EXPECT_TRUE(client.PingAnswered(window, testing::kWaitTimeoutSeconds))
+        << "no answer to the ping before SDL2 was loaded";
+    EXPECT_FALSE(SdlLoaded()) << "the load was not held";
+    std::ofstream(gate).close();
+  }
+  window_ = std::to_string(window);
+  left_ = left;
+  top_ = top;
+  if (GetParam().space) {
+    EXPECT_TRUE(WaitFor([&] { return Dealt(TakeSnapshot()); })) << "the space was lost";
+  } else {
+    // The computer opponent's cross turns light magenta.
+    EXPECT_TRUE(PixelBecomes(187, 387, 13)) << "the click was lost";
+  }
+  ASSERT_TRUE(SdlLoaded());
+  EXPECT_TRUE(client.PingAnswered(window, testing::kWaitTimeoutSeconds))
+      << "no answer to the ping after SDL took the window over";
+  const std::optional<int> status = EscapeUntilEnded();
+  ASSERT_TRUE(status.has_value()) << "the game did not end";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromTheMap, FirstFrameInputTest,
+                         ::testing::Values(FirstFrameInput{"Space", true, false},
+                                           FirstFrameInput{"Click", false, false},
+                                           FirstFrameInput{"SpaceWhileSdlLoads", true, true},
+                                           FirstFrameInput{"ClickWhileSdlLoads", false, true}),
+                         testing::CaseName());
 
 // Asked to end while it rests, the game ends by itself with status 0, like after Esc: by the
 // window manager's close request (the player closing the window) or by a signal, as on logging

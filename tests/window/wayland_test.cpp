@@ -149,5 +149,32 @@ TEST_F(WaylandTest, EndsWithAClearMessageWhenTheCompositorCannotBeReached) {
   }
 }
 
+// No session at all, or a runtime folder that is no path: no compositor can even be named. The
+// game's own two lines are all that is said, whatever SDL tries on its way, with status 1.
+TEST(NoSessionTest, SaysOnlyTheGamesOwnLines) {
+  testing::ScratchFolder folder;
+  fs::copy_file(TUMBRIX_PICTURE_PATH, folder / "TUMBRIX!.DAT");
+  for (const std::string runtime_folder : {"", "runtime"}) {
+    SCOPED_TRACE("XDG_RUNTIME_DIR=" + runtime_folder);
+    testing::Launch launch;
+    launch.arguments = {TUMBRIX_GAME_PATH};
+    launch.folder = folder.path().string();
+    launch.environment = {{"DISPLAY", ""},
+                          {"WAYLAND_DISPLAY", ""},
+                          {"WAYLAND_SOCKET", ""},
+                          {"XDG_RUNTIME_DIR", runtime_folder},
+                          {"SDL_VIDEODRIVER", ""}};
+    launch.output_file = (folder / "game.out").string();
+    launch.error_file = (folder / "game.err").string();
+    testing::ChildProcess game(testing::Program(std::move(launch)));
+    const std::optional<int> status = game.WaitForEnd();
+    ASSERT_TRUE(status.has_value()) << "the game hangs without a session";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_EQ(FileText(folder / "game.out"), "Critical Error:\nNo Mouse Driver Detected.\n");
+    EXPECT_EQ(FileText(folder / "game.err"), "");
+  }
+}
+
 }  // namespace
 }  // namespace tumbrix

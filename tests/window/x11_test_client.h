@@ -1,5 +1,6 @@
-// The test's own X client: it puts the pointer where a window is still to come up, and tells
-// the display's size.
+// The test's own X client: it puts the pointer where a window is still to come up, tells the
+// display's size, sees windows mapped, sends keys and presses through XTest the moment a window
+// is mapped, and pings a window as a window manager does.
 #pragma once
 
 struct _XDisplay;
@@ -18,6 +19,14 @@ class X11TestClient {
   int display_height() const;
   // Moves the pointer to a point of the screen.
   void MovePointer(int x, int y);
+  // The next top-level window mapped since this client was made, or 0 after `timeout_seconds`.
+  unsigned long NextMappedWindow(double timeout_seconds);
+  // Presses and releases a key (by its X name, "space") or a pointer button, through XTest.
+  void TapKey(const char* key_name);
+  void Click(int button);
+  // Sends the window manager's _NET_WM_PING to `window` and waits for the answer on the root
+  // window; false when none came within `timeout_seconds`.
+  bool PingAnswered(unsigned long window, double timeout_seconds);
 
  private:
   _XDisplay* display_;

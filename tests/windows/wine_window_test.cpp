@@ -1,5 +1,6 @@
 // The Windows program, as unpacked from its ZIP, under Wine on a virtual X display: its first
-// screen against the native build's, a deal, a move, and every way it ends. Run by
+// screen against the picture file's, a deal, a move, every way it ends, and every reason it ends
+// at start-up said in a box. Run by
 // scripts/windows --test, which makes the Wine prefix and the display and names the folder
 // (TUMBRIX_WINDOWS_FOLDER).
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -82,17 +84,21 @@ Image Cut(const Snapshot& snapshot, int left, int top) {
   return image;
 }
 
-// A program started in `folder`, its output going to files there.
+// A program started in `folder`, its output going to files there, their names after `file_prefix`:
+// two programs in one folder keep their streams apart.
 class Program {
  public:
   Program(const fs::path& folder, std::vector<std::string> command,
-          std::vector<std::pair<std::string, std::string>> environment)
-      : folder_(folder) {
+          std::vector<std::pair<std::string, std::string>> environment,
+          std::string file_prefix = "")
+      : folder_(folder), name_(std::move(file_prefix)) {
+    const std::string out = name_ + "stdout.txt";
+    const std::string err = name_ + "stderr.txt";
     pid_ = ::fork();
     if (pid_ != 0) return;
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-    if (!std::freopen("stdout.txt", "w", stdout) || !std::freopen("stderr.txt", "w", stderr))
+    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
       ::_exit(125);
     std::vector<char*> arguments;
     for (std::string& argument : command) arguments.push_back(argument.data());
@@ -110,55 +116,46 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool started() const { return pid_ > 0; }
-  // The exit status, or nullopt while it runs.
-  std::optional<int> Ended() {
+  // Whether it has ended; it is left to be reaped.
+  bool HasEnded() const {
+    siginfo_t info{};
+    return pid_ > 0 &&
+           ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid_;
+  }
+  // Waits for its end and reaps it: its exit status.
+  int Reap() {
     int status = 0;
-    if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, 0) != pid_) return -1;
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  std::string OutputFile(const char* name) const {
-    std::ifstream file(folder_ / name);
+  // A file it wrote in its folder, under its name: "stdout.txt", "stderr.txt" or one it was told
+  // to.
+  std::string OutputFile(const std::string& file_name) const {
+    std::ifstream file(folder_ / (name_ + file_name));
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
  private:
   fs::path folder_;
+  std::string name_;
   pid_t pid_ = -1;
 };
 
-// The native build's first screen, taken once: the picture as its window shows it.
-Image NativeFirstScreen(const fs::path& folder, const platform::Screen& picture) {
-  Program native(folder, {TUMBRIX_GAME_PATH}, {{"SDL_AUDIODRIVER", "dummy"}});
-  Image first;
-  std::string window;
-  const bool shown = WaitFor(
-      [&] {
-        const std::vector<WindowPlace> windows = WindowsNamed("Tumbrix");
-        if (windows.empty()) return false;
-        window = windows.front().id;
-        first = Cut(TakeSnapshot(), windows.front().left, windows.front().top);
-        // The whole picture, as drawn: the window may still be on its way.
-        for (int y = 0; y < kScreenHeight && !first.empty(); y += 7)
-          if (first[static_cast<std::size_t>(y * kScreenWidth + 3 * y % kScreenWidth)] !=
-              kPalette[static_cast<std::size_t>(picture.Pixel(3 * y % kScreenWidth, y))])
-            return false;
-        return !first.empty();
-      },
-      kStartTimeoutSeconds);
-  EXPECT_TRUE(shown) << "the native game never showed its picture";
-  WaitFor([&] {
-    if (native.Ended()) return true;
-    [[maybe_unused]] const int ignored =
-        std::system(("xdotool key --window " + window + " Escape 2>/dev/null").c_str());
-    return false;
-  });
-  return first;
+// The first screen the picture file gives: the picture itself, every pixel.
+Image PictureImage(const platform::Screen& picture) {
+  Image image;
+  image.reserve(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      image.push_back(kPalette[static_cast<std::size_t>(picture.Pixel(x, y))]);
+  return image;
 }
 
 // What a case does to the running program.
 enum class Step {
-  kFirstScreenIsTheNativeOne,
+  kFirstScreenIsThePicture,
   kSpaceDeals,
   kClickSowsPit9,
   kEscape,
@@ -174,13 +171,23 @@ enum class From {
   kInstallerShortcut,  // the Start menu entry the installer made (TUMBRIX_WINDOWS_SHORTCUT)
 };
 
+// The picture beside the program.
+enum class Picture {
+  kPresent,
+  kMissing,
+  kLocked,  // held open with no sharing by another program
+};
+
 struct WineCase {
   const char* name;
   From from;
-  bool with_picture;
+  Picture picture;
   std::vector<Step> steps;
   int status;           // for a start from the shortcut, that of `start /wait`
   const char* console;  // what the program prints on standard output
+  // What its box says where it shows one: the start of the text; the text is also what the
+  // program wrote on its two streams, console first.
+  const char* box = nullptr;
 };
 
 void PrintTo(const WineCase& c, std::ostream* out) { *out << c.name; }
@@ -197,37 +204,44 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
     picture_ = new platform::Screen;
     picture_->OpenGraphicsScreen();
     ASSERT_FALSE(LoadBackgroundPicture(*picture_, TUMBRIX_PICTURE_PATH).has_value());
-    const fs::path native_folder =
-        fs::temp_directory_path() / ("tumbrix_native_" + std::to_string(::getpid()));
-    fs::create_directories(native_folder);
-    fs::copy_file(TUMBRIX_PICTURE_PATH, native_folder / "TUMBRIX!.DAT",
-                  fs::copy_options::overwrite_existing);
-    native_first_screen_ = new Image(NativeFirstScreen(native_folder, *picture_));
-    fs::remove_all(native_folder);
+    first_screen_ = new Image(PictureImage(*picture_));
   }
   static void TearDownTestSuite() {
     delete windows_folder_;
     delete picture_;
-    delete native_first_screen_;
+    delete first_screen_;
     windows_folder_ = nullptr;
     picture_ = nullptr;
-    native_first_screen_ = nullptr;
+    first_screen_ = nullptr;
   }
 
   void SetUp() override {
     if (windows_folder_ == nullptr)
       GTEST_FAIL() << "needs TUMBRIX_WINDOWS_FOLDER and WINEPREFIX: run by scripts/windows --test";
-    ASSERT_EQ(native_first_screen_->size(), std::size_t{kScreenWidth * kScreenHeight});
+    ASSERT_EQ(first_screen_->size(), std::size_t{kScreenWidth * kScreenHeight});
     folder_ = fs::temp_directory_path() /
               ("tumbrix_wine_" + std::to_string(::getpid()) + "_" + GetParam().name);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::copy_file(*windows_folder_ / "tumbrix.exe", folder_ / "tumbrix.exe");
-    if (GetParam().with_picture)
+    if (GetParam().picture != Picture::kMissing)
       fs::copy_file(*windows_folder_ / "TUMBRIX!.DAT", folder_ / "TUMBRIX!.DAT");
+    if (GetParam().picture == Picture::kLocked) {
+      const char* locker = std::getenv("TUMBRIX_WINDOWS_LOCKER");
+      ASSERT_NE(locker, nullptr) << "scripts/windows --test names the locking program";
+      fs::copy_file(locker, folder_ / "hold_file_locked.exe");
+      locker_.emplace(
+          folder_,
+          std::vector<std::string>{"wine", "hold_file_locked.exe", "TUMBRIX!.DAT", "held.txt"},
+          std::vector<std::pair<std::string, std::string>>{}, "holder_");
+      ASSERT_TRUE(WaitFor([&] { return fs::exists(folder_ / "held.txt") || locker_->HasEnded(); },
+                          kStartTimeoutSeconds));
+      ASSERT_TRUE(fs::exists(folder_ / "held.txt")) << "the picture could not be held open";
+    }
   }
   void TearDown() override {
     game_.reset();
+    locker_.reset();
     if (!folder_.empty()) fs::remove_all(folder_);
   }
 
@@ -242,27 +256,31 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
     // No sound device: the game plays silently at the same pace.
     game_.emplace(folder_, command,
                   std::vector<std::pair<std::string, std::string>>{
-                      {"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
+                      {"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="},
+                      {"TUMBRIX_TEST_MESSAGE_BOX_FILE", "box.txt"}});
     ASSERT_TRUE(game_->started());
     ASSERT_TRUE(WaitFor(
         [&] {
           for (const WindowPlace& window : WindowsNamed("Tumbrix"))
             if (window.width >= kScreenWidth) window_ = window;
-          return !window_.id.empty();
+          return !window_.id.empty() || game_->HasEnded();
         },
         kStartTimeoutSeconds))
         << "no game window";
+    ASSERT_FALSE(window_.id.empty())
+        << "the program ended with status " << game_->Reap() << " and no window; it wrote:\n"
+        << game_->OutputFile("stdout.txt") << game_->OutputFile("stderr.txt");
   }
 
   // Where in the window the 640 x 480 picture sits: Wine draws the frame itself, without a
-  // window manager. Found where the native first screen shows whole.
+  // window manager. Found where the picture shows whole, every pixel of it.
   bool FindClientArea() {
     return WaitFor(
         [&] {
           const Snapshot snapshot = TakeSnapshot();
           for (int dy = 0; dy + kScreenHeight <= window_.height; ++dy)
             for (int dx = 0; dx + kScreenWidth <= window_.width; ++dx) {
-              if (Cut(snapshot, window_.left + dx, window_.top + dy) == *native_first_screen_) {
+              if (Cut(snapshot, window_.left + dx, window_.top + dy) == *first_screen_) {
                 client_left_ = window_.left + dx;
                 client_top_ = window_.top + dy;
                 return true;
@@ -291,8 +309,8 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
 
   void Take(Step step) {
     switch (step) {
-      case Step::kFirstScreenIsTheNativeOne:
-        ASSERT_TRUE(FindClientArea()) << "the first screen never equalled the native build's";
+      case Step::kFirstScreenIsThePicture:
+        ASSERT_TRUE(FindClientArea()) << "the first screen never equalled the picture";
         break;
       case Step::kSpaceDeals:
         RunCommand("xdotool key --window " + window_.id + " space");
@@ -335,11 +353,15 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
             [&] {
               for (const WindowPlace& window : WindowsNamed("Tumbrix"))
                 if (window.width < kScreenWidth) box = window.id;
-              return !box.empty();
+              return !box.empty() || game_->HasEnded();
             },
             kStartTimeoutSeconds))
             << "no message box";
-        EXPECT_FALSE(game_->Ended()) << "the program ended before its box was answered";
+        ASSERT_FALSE(box.empty()) << "the program ended with status " << game_->Reap()
+                                  << " and no box; it wrote:\n"
+                                  << game_->OutputFile("stdout.txt")
+                                  << game_->OutputFile("stderr.txt");
+        EXPECT_FALSE(game_->HasEnded()) << "the program ended before its box was answered";
         // A key that comes before the box has taken the focus is lost: Return until it goes.
         ASSERT_TRUE(WaitFor([&] {
           for (const WindowPlace& window : WindowsNamed("Tumbrix"))
@@ -357,9 +379,10 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
 
   static fs::path* windows_folder_;
   static platform::Screen* picture_;
-  static Image* native_first_screen_;
+  static Image* first_screen_;
 
   fs::path folder_;
+  std::optional<Program> locker_;
   std::optional<Program> game_;
   WindowPlace window_;
   int client_left_ = 0;
@@ -368,7 +391,7 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
 
 fs::path* WineWindowTest::windows_folder_ = nullptr;
 platform::Screen* WineWindowTest::picture_ = nullptr;
-Image* WineWindowTest::native_first_screen_ = nullptr;
+Image* WineWindowTest::first_screen_ = nullptr;
 
 TEST_P(WineWindowTest, PlaysAndEndsAsOnLinux) {
   const WineCase& wine_case = GetParam();
@@ -379,10 +402,22 @@ TEST_P(WineWindowTest, PlaysAndEndsAsOnLinux) {
     Take(step);
     ASSERT_FALSE(HasFatalFailure());
   }
-  std::optional<int> status;
-  ASSERT_TRUE(WaitFor([&] { return (status = game_->Ended()).has_value(); })) << "it did not end";
-  EXPECT_EQ(*status, wine_case.status);
+  ASSERT_TRUE(WaitFor([&] { return game_->HasEnded(); })) << "it did not end";
+  EXPECT_EQ(game_->Reap(), wine_case.status);
   EXPECT_EQ(game_->OutputFile("stdout.txt"), wine_case.console);
+  const std::string box = game_->OutputFile("box.txt");
+  if (wine_case.box == nullptr) {
+    EXPECT_EQ(box, "") << "a box where none was due";
+  } else {
+    EXPECT_EQ(box.rfind(wine_case.box, 0), 0u) << box;
+    // Every line the program wrote, the errors too, and nothing else; the box keeps the lines
+    // as the program made them, without Windows line ends, and drops the last line end.
+    std::string written;
+    for (const char c : game_->OutputFile("stdout.txt") + game_->OutputFile("stderr.txt"))
+      if (c != '\r') written += c;
+    while (!written.empty() && written.back() == '\n') written.pop_back();
+    EXPECT_EQ(box, written);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -390,46 +425,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WineCase{"EscapeEndsIt",
                  From::kZip,
-                 true,
-                 {Step::kFirstScreenIsTheNativeOne, Step::kEscape},
+                 Picture::kPresent,
+                 {Step::kFirstScreenIsThePicture, Step::kEscape},
                  0,
                  ""},
         WineCase{"SpaceDealsAndAClickSows",
                  From::kZip,
-                 true,
-                 {Step::kFirstScreenIsTheNativeOne, Step::kSpaceDeals, Step::kClickSowsPit9,
+                 Picture::kPresent,
+                 {Step::kFirstScreenIsThePicture, Step::kSpaceDeals, Step::kClickSowsPit9,
                   Step::kEscape},
                  0,
                  ""},
         WineCase{"TheCloseBoxEndsIt",
                  From::kZip,
-                 true,
-                 {Step::kFirstScreenIsTheNativeOne, Step::kCloseBox},
+                 Picture::kPresent,
+                 {Step::kFirstScreenIsThePicture, Step::kCloseBox},
                  0,
                  ""},
         WineCase{"AltF4EndsIt",
                  From::kZip,
-                 true,
-                 {Step::kFirstScreenIsTheNativeOne, Step::kAltF4},
+                 Picture::kPresent,
+                 {Step::kFirstScreenIsThePicture, Step::kAltF4},
                  0,
                  ""},
         WineCase{"LoggingOffEndsIt",
                  From::kZip,
-                 true,
-                 {Step::kFirstScreenIsTheNativeOne, Step::kLogOff},
+                 Picture::kPresent,
+                 {Step::kFirstScreenIsThePicture, Step::kLogOff},
                  0,
                  ""},
         WineCase{"AMissingPictureIsSaidInABoxToo",
                  From::kZip,
-                 false,
+                 Picture::kMissing,
                  {Step::kMessageBoxAccepted},
                  1,
-                 kNoPicture},
+                 kNoPicture,
+                 "Critical Error:\nFile: TUMBRIX!.DAT not found."},
         // The installed game finds its picture: the shortcut starts it in its own folder.
         WineCase{"StartedFromTheInstallersShortcut",
                  From::kInstallerShortcut,
-                 false,
-                 {Step::kFirstScreenIsTheNativeOne, Step::kEscape},
+                 Picture::kMissing,
+                 {Step::kFirstScreenIsThePicture, Step::kEscape},
                  0,
                  ""}),
     [](const ::testing::TestParamInfo<WineCase>& case_info) { return case_info.param.name; });

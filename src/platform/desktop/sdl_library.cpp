@@ -3,6 +3,10 @@
 #ifdef TUMBRIX_SDL_AT_RUN_TIME
 #include <dlfcn.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <type_traits>
 #endif
 
@@ -20,6 +24,12 @@ bool sdl_loaded = false;
 
 bool LoadSdl(std::string& error) {
   if (sdl_loaded) return true;
+  // For the tests alone: the loading held back until a file appears, as a slow disk would hold
+  // it, so that a test can act on the window before SDL2 is there.
+  if (const char* gate = std::getenv("TUMBRIX_TEST_SDL_LOAD_GATE"); gate && *gate) {
+    while (!std::filesystem::exists(gate))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   // Never unloaded: SDL's threads and handlers live as long as the program.
   void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
   if (!library) {

@@ -37,7 +37,9 @@ bool SdlLoaded();
   X(SDL_GetDisplayBounds)         \
   X(SDL_GetDisplayUsableBounds)   \
   X(SDL_GetError)                 \
+  X(SDL_GetNumVideoDrivers)       \
   X(SDL_GetRendererOutputSize)    \
+  X(SDL_GetVideoDriver)           \
   X(SDL_GetWindowFlags)           \
   X(SDL_GetWindowSurface)         \
   X(SDL_HasEvents)                \
@@ -99,7 +101,9 @@ extern SdlFunctions sdl_library;
 #define SDL_GetDisplayBounds (::tumbrix::platform::sdl_library.SDL_GetDisplayBounds_)
 #define SDL_GetDisplayUsableBounds (::tumbrix::platform::sdl_library.SDL_GetDisplayUsableBounds_)
 #define SDL_GetError (::tumbrix::platform::sdl_library.SDL_GetError_)
+#define SDL_GetNumVideoDrivers (::tumbrix::platform::sdl_library.SDL_GetNumVideoDrivers_)
 #define SDL_GetRendererOutputSize (::tumbrix::platform::sdl_library.SDL_GetRendererOutputSize_)
+#define SDL_GetVideoDriver (::tumbrix::platform::sdl_library.SDL_GetVideoDriver_)
 #define SDL_GetWindowFlags (::tumbrix::platform::sdl_library.SDL_GetWindowFlags_)
 #define SDL_GetWindowSurface (::tumbrix::platform::sdl_library.SDL_GetWindowSurface_)
 #define SDL_HasEvents (::tumbrix::platform::sdl_library.SDL_HasEvents_)

@@ -24,7 +24,11 @@ void X11FirstWindow::UsableSize(int&, int&) const {}
 void X11FirstWindow::Create(int, int, const char*) {}
 void X11FirstWindow::Show(std::span<const std::uint32_t>, int, int, int) {}
 bool X11FirstWindow::Viewable() { return false; }
-bool X11FirstWindow::CloseRequested() { return false; }
+void X11FirstWindow::DeliverInputTo(InputState&, std::function<ViewPlacement()>) {}
+bool X11FirstWindow::ReadEvents() { return false; }
+bool X11FirstWindow::TakeFullScreenRequest() { return false; }
+bool X11FirstWindow::EventsQueued() { return false; }
+void X11FirstWindow::RunWhileAnswering(const std::function<void()>& work) { work(); }
 int X11FirstWindow::connection() const { return -1; }
 void X11FirstWindow::ClearBackground() {}
 

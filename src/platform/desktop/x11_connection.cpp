@@ -63,33 +63,11 @@ void ListenToTakenOverWindow(SDL_Window* window) {
   Display* display = DisplayOf(window);
   const Window x_window = XWindowOf(window);
   if (!display || !x_window) return;
+  // What SDL needs to draw and to know the window; the keys and buttons stay with the window's
+  // maker (x11_first_window.h says why).
   XSelectInput(display, x_window,
                FocusChangeMask | EnterWindowMask | LeaveWindowMask | ExposureMask |
-                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                   KeyReleaseMask | PropertyChangeMask | StructureNotifyMask | KeymapStateMask);
-  // The pointer may have come into the window before SDL listened: SDL places a press where the
-  // last motion left the pointer, so it is told where the pointer is now, first in its queue.
-  Window root = 0;
-  Window child = 0;
-  int root_x = 0;
-  int root_y = 0;
-  int x = 0;
-  int y = 0;
-  unsigned int buttons = 0;
-  if (XQueryPointer(display, x_window, &root, &child, &root_x, &root_y, &x, &y, &buttons)) {
-    XEvent motion{};
-    motion.xmotion.type = MotionNotify;
-    motion.xmotion.display = display;
-    motion.xmotion.window = x_window;
-    motion.xmotion.root = root;
-    motion.xmotion.x = x;
-    motion.xmotion.y = y;
-    motion.xmotion.x_root = root_x;
-    motion.xmotion.y_root = root_y;
-    motion.xmotion.state = buttons;
-    motion.xmotion.same_screen = True;
-    XPutBackEvent(display, &motion);
-  }
+                   PointerMotionMask | PropertyChangeMask | StructureNotifyMask);
   XFlush(display);
 }
 

@@ -22,8 +22,8 @@ void WaitForX11Input(int connection, int other_connection, int timeout_ms);
 // cannot be done (not X11, an unusual visual): the window then shows what the server gives it.
 bool SetX11Background(SDL_Window* window, std::span<const std::uint32_t> frame, int width,
                       int height, int scale);
-// SDL listens to a window it did not make only for what it is told to: the same events as for
-// its own windows, on its own connection; and it learns where the pointer already is.
+// SDL listens to a window it did not make only for what it is told to: what it needs to draw in
+// it and to know its state, on its own connection.
 void ListenToTakenOverWindow(SDL_Window* window);
 // Leaves the window's background to its drawing again and lets the server free the picture.
 void ClearX11Background(SDL_Window* window);

@@ -1,17 +1,97 @@
 #include "platform/desktop/x11_first_window.h"
 
+#include "platform/input_state.h"
+
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <thread>
+
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 // Last: Xlib defines macros that clash with ordinary names.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace tumbrix::platform {
+namespace {
+
+// What the window listens to on this connection for the whole game.
+constexpr long kInputMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | StructureNotifyMask;
+
+// The class SDL gives its own windows: its variable's, else the program's file name.
+std::string WindowClass() {
+  if (const char* name = std::getenv("SDL_VIDEO_X11_WMCLASS"); name && *name) return name;
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length > 0) {
+    const std::string program(path, static_cast<std::size_t>(length));
+    return program.substr(program.rfind('/') + 1);
+  }
+  return "tumbrix";
+}
+
+// The keys without a character, as SDL maps the same key syms.
+std::optional<Key> KeyWithoutCharacter(KeySym key) {
+  switch (key) {
+    case XK_F1:
+      return Key::F1;
+    case XK_F2:
+      return Key::F2;
+    case XK_F3:
+      return Key::F3;
+    case XK_F4:
+      return Key::F4;
+    case XK_F5:
+      return Key::F5;
+    case XK_F6:
+      return Key::F6;
+    case XK_F7:
+      return Key::F7;
+    case XK_F8:
+      return Key::F8;
+    case XK_F9:
+      return Key::F9;
+    case XK_F10:
+      return Key::F10;
+    case XK_F11:
+      return Key::F11;
+    case XK_F12:
+      return Key::F12;
+    case XK_Home:
+      return Key::Home;
+    case XK_Up:
+      return Key::Up;
+    case XK_Prior:
+      return Key::PageUp;
+    case XK_Left:
+      return Key::Left;
+    case XK_Right:
+      return Key::Right;
+    case XK_End:
+      return Key::End;
+    case XK_Down:
+      return Key::Down;
+    case XK_Next:
+      return Key::PageDown;
+    case XK_Insert:
+      return Key::Insert;
+    case XK_Delete:
+      return Key::Delete;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
 
 std::unique_ptr<X11FirstWindow> X11FirstWindow::Open() {
   Display* display = XOpenDisplay(nullptr);
@@ -24,6 +104,9 @@ std::unique_ptr<X11FirstWindow> X11FirstWindow::Open() {
     XCloseDisplay(display);
     return nullptr;
   }
+  // A held key's repeats come as presses alone, as SDL asks for them on its own connection.
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(display, True, &detectable);
   return std::unique_ptr<X11FirstWindow>(new X11FirstWindow(display));
 }
 
@@ -74,8 +157,8 @@ void X11FirstWindow::Create(int width, int height, const char* title) {
   XWMHints hints{};
   hints.flags = InputHint;
   hints.input = True;
-  char name[] = "tumbrix";
-  XClassHint class_hint{name, name};
+  std::string name = WindowClass();
+  XClassHint class_hint{name.data(), name.data()};
   XSetWMProperties(display_, window_, nullptr, nullptr, nullptr, 0, &size, &hints, &class_hint);
   XStoreName(display_, window_, title);
   const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
@@ -89,10 +172,23 @@ void X11FirstWindow::Create(int width, int height, const char* title) {
   const Atom normal = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
   XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
                   32, PropModeReplace, reinterpret_cast<const unsigned char*>(&normal), 1);
+  // Compositing off for a normal window, as SDL asks for its own.
+  const long bypass_compositor = 1;
+  XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_BYPASS_COMPOSITOR", False),
+                  XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&bypass_compositor), 1);
   protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
   delete_window_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
-  Atom protocols[] = {delete_window_};
-  XSetWMProtocols(display_, window_, protocols, 1);
+  take_focus_ = XInternAtom(display_, "WM_TAKE_FOCUS", False);
+  ping_ = XInternAtom(display_, "_NET_WM_PING", False);
+  Atom protocols[] = {delete_window_, take_focus_, ping_};
+  XSetWMProtocols(display_, window_, protocols, 3);
+  XSelectInput(display_, window_, kInputMask);
+}
+
+void X11FirstWindow::DeliverInputTo(InputState& input, std::function<ViewPlacement()> placement) {
+  input_ = &input;
+  placement_ = std::move(placement);
 }
 
 bool PaintX11Background(_XDisplay* display, unsigned long x_window,
@@ -150,16 +246,128 @@ bool X11FirstWindow::Viewable() {
   return XGetWindowAttributes(display_, window_, &attributes) && attributes.map_state == IsViewable;
 }
 
-bool X11FirstWindow::CloseRequested() {
-  bool requested = false;
-  while (XEventsQueued(display_, QueuedAfterReading) > 0) {
+bool X11FirstWindow::ReadEvents() {
+  bool input = false;
+  while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
-    requested =
-        requested || (event.type == ClientMessage && event.xclient.message_type == protocols_ &&
-                      static_cast<unsigned long>(event.xclient.data.l[0]) == delete_window_);
+    input = HandleEvent(event) || input;
   }
+  return input;
+}
+
+void X11FirstWindow::RunWhileAnswering(const std::function<void()>& work) {
+  int done[2];
+  if (pipe(done) != 0) {
+    work();
+    return;
+  }
+  std::thread worker([&] {
+    work();
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(done[1], &byte, 1);
+  });
+  while (true) {
+    ReadEvents();
+    pollfd readable[2] = {{ConnectionNumber(display_), POLLIN, 0}, {done[0], POLLIN, 0}};
+    if (poll(readable, 2, -1) < 0 && errno != EINTR) break;
+    if (readable[1].revents != 0) break;
+  }
+  worker.join();
+  close(done[0]);
+  close(done[1]);
+  ReadEvents();
+}
+
+bool X11FirstWindow::EventsQueued() { return XEventsQueued(display_, QueuedAlready) > 0; }
+
+bool X11FirstWindow::TakeFullScreenRequest() {
+  const bool requested = full_screen_requested_;
+  full_screen_requested_ = false;
   return requested;
+}
+
+bool X11FirstWindow::HandleEvent(const XEvent& event) {
+  switch (event.type) {
+    case ClientMessage: {
+      const XClientMessageEvent& message = event.xclient;
+      if (message.message_type != protocols_ || message.format != 32) return false;
+      const auto protocol = static_cast<unsigned long>(message.data.l[0]);
+      if (protocol == ping_) {
+        // Back to the root window: the window manager sees the game is alive.
+        XEvent answer = event;
+        answer.xclient.window = DefaultRootWindow(display_);
+        XSendEvent(display_, answer.xclient.window, False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &answer);
+        XFlush(display_);
+        return false;
+      }
+      if (protocol == take_focus_) {
+        XSetInputFocus(display_, window_, RevertToParent, static_cast<Time>(message.data.l[1]));
+        XFlush(display_);
+        return false;
+      }
+      if (protocol == delete_window_ && input_) {
+        input_->keys.Close();
+        return true;
+      }
+      return false;
+    }
+    case ButtonPress: {
+      const int button = event.xbutton.button == Button1   ? kLeftButton
+                         : event.xbutton.button == Button3 ? kRightButton
+                                                           : -1;
+      if (button < 0 || !input_) return false;
+      const ViewPlacement view = placement_ ? placement_() : ViewPlacement{};
+      input_->pointer.Press(button, (event.xbutton.x - view.left) / view.scale,
+                            (event.xbutton.y - view.top) / view.scale);
+      return true;
+    }
+    case KeyPress:
+      return HandleKeyPress(event);
+    case KeyRelease:
+      keys_down_.reset(event.xkey.keycode & 0xFF);
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool X11FirstWindow::HandleKeyPress(XEvent event) {
+  const unsigned code = event.xkey.keycode & 0xFF;
+  const bool repeat = keys_down_.test(code);
+  keys_down_.set(code);
+  if (!input_) return false;
+  // The key as SDL names it: by its sym without Shift, letters in lower case.
+  const KeySym key = XLookupKeysym(&event.xkey, 0);
+  const unsigned state = event.xkey.state;
+  if ((key == XK_Return || key == XK_KP_Enter) && (state & Mod1Mask)) {
+    if (!repeat) full_screen_requested_ = true;
+    return false;  // the platform keeps Alt+Enter to itself
+  }
+  if (key == XK_Escape) {
+    input_->keys.PushEscape();
+    return true;
+  }
+  if (const std::optional<Key> named = KeyWithoutCharacter(key))
+    return input_->keys.PushExtended(*named, repeat);
+  bool taken = false;
+  char control = 0;
+  if (key == XK_Return || key == XK_KP_Enter) control = '\r';
+  if (key == XK_BackSpace) control = '\b';
+  if (key == XK_Tab || key == XK_ISO_Left_Tab) control = '\t';
+  if ((state & ControlMask) && key >= XK_a && key <= XK_z)
+    control = static_cast<char>(key - XK_a + 1);
+  if (control != 0) taken = input_->keys.PushCharacter(control, repeat);
+  // The characters it types, as SDL's text input gives them: control codes are not text.
+  char text[32];
+  KeySym typed = NoSymbol;
+  const int length = XLookupString(&event.xkey, text, sizeof text, &typed, nullptr);
+  if (length > 0)
+    taken =
+        input_->keys.PushText(std::string_view(text, static_cast<std::size_t>(length)), repeat) ||
+        taken;
+  return taken;
 }
 
 int X11FirstWindow::connection() const { return ConnectionNumber(display_); }
