@@ -495,7 +495,7 @@ class WineCommandLineTest : public ::testing::TestWithParam<WineCommandLineCase>
   void SetUp() override {
     const char* windows_folder = std::getenv("TUMBRIX_WINDOWS_FOLDER");
     if (windows_folder == nullptr || std::getenv("WINEPREFIX") == nullptr)
-      GTEST_SKIP() << "run by scripts/windows --test";
+      GTEST_FAIL() << "needs TUMBRIX_WINDOWS_FOLDER and WINEPREFIX: run by scripts/windows --test";
     folder_ = fs::temp_directory_path() /
               ("tumbrix_wine_command_line_" + std::to_string(::getpid()) + "_" + GetParam().name);
     fs::remove_all(folder_);
@@ -550,25 +550,25 @@ TEST_P(WineCommandLineTest, AnswersInABoxAndOnTheConsole) {
   Program program(folder_, command, {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
   ASSERT_TRUE(program.started());
   std::vector<WindowPlace> shown;
-  std::optional<int> status;
   ASSERT_TRUE(WaitFor(
       [&] {
         shown = ShownWindows();
-        return !shown.empty() || (status = program.Ended()).has_value();
+        return !shown.empty() || program.HasEnded();
       },
       kStartTimeoutSeconds))
       << "no message box";
-  ASSERT_FALSE(shown.empty()) << "the program ended without a box, having printed '"
+  ASSERT_FALSE(shown.empty()) << "the program ended with status " << program.Reap()
+                              << " without a box, having printed '"
                               << program.OutputFile("stdout.txt") << "' and '"
                               << program.OutputFile("stderr.txt") << "'";
   EXPECT_EQ(shown.size(), 1u);
   EXPECT_LT(shown.front().width, kScreenWidth) << "a game window opened";
   ASSERT_TRUE(WaitFor([&] {
-    if ((status = program.Ended())) return true;
+    if (program.HasEnded()) return true;
     RunCommand(ClickOk(shown.front()));
-    return WaitFor([&] { return (status = program.Ended()).has_value(); }, 2.0);
+    return WaitFor([&] { return program.HasEnded(); }, 2.0);
   })) << "the box was not answered";
-  EXPECT_EQ(*status, c.status);
+  EXPECT_EQ(program.Reap(), c.status);
   EXPECT_EQ(program.OutputFile("stdout.txt"), c.out);
   EXPECT_EQ(program.OutputFile("stderr.txt"), c.err);
 }
@@ -594,7 +594,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WineStrongShortcutTest, StartsTheGameAndEscEndsIt) {
   const char* shortcut = std::getenv("TUMBRIX_WINDOWS_STRONG_SHORTCUT");
   if (shortcut == nullptr || std::getenv("WINEPREFIX") == nullptr)
-    GTEST_SKIP() << "no installed game";
+    GTEST_FAIL() << "needs TUMBRIX_WINDOWS_STRONG_SHORTCUT and WINEPREFIX: run by scripts/windows "
+                    "--test after the installer";
   const fs::path folder =
       fs::temp_directory_path() / ("tumbrix_wine_strong_" + std::to_string(::getpid()));
   fs::create_directories(folder);
@@ -625,7 +626,7 @@ TEST(WineStrongShortcutTest, StartsTheGameAndEscEndsIt) {
       }
       return windows.empty();
     })) << "Esc did not end the game";
-    EXPECT_TRUE(WaitFor([&] { return start.Ended().has_value(); }));
+    EXPECT_TRUE(WaitFor([&] { return start.HasEnded(); }));
   }
   fs::remove_all(folder);
 }
