@@ -25,7 +25,9 @@ namespace tumbrix::platform {
 namespace {
 
 // What the window listens to on this connection for the whole game.
-constexpr long kInputMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | StructureNotifyMask;
+// Focus changes too: a key released while another window has the focus sends no release here.
+constexpr long kInputMask =
+    KeyPressMask | KeyReleaseMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask;
 
 // The class SDL gives its own windows: its variable's, else the program's file name.
 std::string WindowClass() {
@@ -327,6 +329,10 @@ bool X11FirstWindow::HandleEvent(const XEvent& event) {
       return HandleKeyPress(event);
     case KeyRelease:
       keys_down_.reset(event.xkey.keycode & 0xFF);
+      return false;
+    case FocusOut:
+      // Its release may go elsewhere: the next press of a key held now is a new one.
+      keys_down_.reset();
       return false;
     default:
       return false;
