@@ -1,6 +1,6 @@
 // The module's side of the page: the screen, the game's waits, the audio node and the end of
 // the game. Runs before the module starts; the backend (web.cpp) calls it through
-// Module.tumbrix, the object the page (index.html) hands over, which also holds the picture
+// Module.tumbrix, the object the page (page/main.js) hands over, which also holds the picture
 // and draws the screen at its size. Input reaches the game through html5.h in web.cpp.
 (function () {
   'use strict';

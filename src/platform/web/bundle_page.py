@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Puts the page's modules into the page itself, so that it starts with no request of its own.
+
+    bundle_page.py PAGE.html CONSTANTS.js > OUT.html
+
+Each line `<script data-bundle="a.js b.js"></script>` of the page becomes one inline script
+holding those modules (from page/ beside this file; constants.js is the one the build made), in
+that order, in one function's scope: their imports dropped, their exports plain names. A module
+may import only what comes before it in the same script.
+"""
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+IMPORT = re.compile(r"^import\s*\{([^}]*)\}\s*from\s*'\./([\w.]+)';\n", re.M)
+BUNDLE = re.compile(r'^<script data-bundle="([^"]+)"></script>$', re.M)
+
+
+def module_text(name, constants):
+    path = constants if name == 'constants.js' else os.path.join(HERE, 'page', name)
+    with open(path, encoding='utf-8') as file:
+        return file.read()
+
+
+def bundle(names, constants):
+    parts = []
+    for name in names:
+        text = module_text(name, constants)
+        for match in IMPORT.finditer(text):
+            if match.group(2) not in names[:names.index(name)]:
+                sys.exit(f'bundle_page: {name} imports {match.group(2)}, which is not before it')
+        text = IMPORT.sub('', text)
+        if re.search(r'^import\b', text, re.M):
+            sys.exit(f'bundle_page: {name} has an import of another form')
+        text = re.sub(r'^export (?=(const|let|function|async function|class) )', '', text,
+                      flags=re.M)
+        if re.search(r'^export\b', text, re.M) or '</script' in text:
+            sys.exit(f'bundle_page: {name} cannot be put inline as it is')
+        parts.append(f'// {name}\n{text}')
+    return "<script>\n(function () {\n'use strict';\n" + '\n'.join(parts) + '})();\n</script>'
+
+
+def main():
+    page_path, constants = sys.argv[1], sys.argv[2]
+    with open(page_path, encoding='utf-8') as file:
+        page = file.read()
+    sys.stdout.write(BUNDLE.sub(lambda match: bundle(match.group(1).split(), constants), page))
+
+
+main()

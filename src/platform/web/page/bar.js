@@ -1,0 +1,45 @@
+// The bar above or beside the game: full screen, the player's own picture (chosen or dropped on
+// the page), the way back to the default picture, and the notice that says what happened.
+import { toggleFullScreen } from './screen.js';
+
+const notice = document.getElementById('notice');
+const defaultPictureButton = document.getElementById('default-picture');
+const pictureInput = document.getElementById('picture');
+
+export function say(text) {
+  notice.textContent = text;
+  notice.hidden = false;
+}
+
+// Hides the notice; with `text`, only while it still says that.
+export function unsay(text = null) {
+  if (text === null || notice.textContent === text) notice.hidden = true;
+}
+
+export function offerDefaultPicture(offered) {
+  defaultPictureButton.hidden = !offered;
+}
+
+// `takePictures(files)` gets what the player chose or dropped (perhaps nothing, perhaps several
+// files); `useDefaultPicture()` runs on Default picture.
+export function installBar({ takePictures, useDefaultPicture }) {
+  document.getElementById('full-screen').addEventListener('click', (event) => {
+    event.currentTarget.blur();  // the space bar is the game's, not the button's
+    toggleFullScreen();
+  });
+  pictureInput.addEventListener('change', () => {
+    const files = Array.from(pictureInput.files);
+    pictureInput.value = '';
+    if (files.length) takePictures(files);
+  });
+  window.addEventListener('dragover', (event) => event.preventDefault());
+  window.addEventListener('drop', (event) => {
+    event.preventDefault();
+    takePictures(event.dataTransfer && Array.from(event.dataTransfer.files));
+  });
+  defaultPictureButton.addEventListener('click', () => {
+    offerDefaultPicture(false);
+    unsay();
+    useDefaultPicture();
+  });
+}

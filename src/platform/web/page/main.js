@@ -1,0 +1,158 @@
+// The page around the game: loads the module, the script and the picture, explains every
+// failure, takes the player's own picture and makes the page an app that plays offline.
+import { installBar, offerDefaultPicture, say, unsay } from './bar.js';
+import { defaultPictureBytes, loadModule, LoadFailure } from './loader.js';
+import { forgetPicture, keepPicture, kPictureRule, pictureOfFile, storedPicture } from './picture.js';
+import { canvas, forgetScreen, installScreen, showScreen } from './screen.js';
+
+const kSlowPictureMs = 400;
+
+const failure = document.getElementById('failure');
+const consoleText = document.getElementById('console');
+const playAgain = document.getElementById('play-again');
+
+// What the module calls (glue.js adds its side), and what a test or a bench may look at.
+const page = {
+  presents: 0,  // canvas updates so far
+  firstPresentMs: null,  // since navigation began
+  presentLog: null,  // an array: the time of every canvas update is added to it
+  status: null,  // the exit status once the game has ended
+  audioTap: null,  // an array: every block handed to Web Audio is copied into it
+  toneLog: null,  // an array: every tone queued, as [frequency_hz, duration_units]
+  runtimeReady: false,
+  pictureBytes: null,  // the picture file's bytes the game reads; null when there is none
+  show: showScreen,
+};
+window.tumbrix = page;
+
+let game = null;  // the module and its script
+let picture = null;  // the picture's promise: its bytes, or null when there is none
+
+function startGame() {
+  consoleText.hidden = true;
+  playAgain.hidden = true;
+  canvas.hidden = false;
+  forgetScreen();
+  page.status = null;
+  page.runtimeReady = false;
+  if (page.stop) page.stop();
+  page.stop = null;
+  const Module = {
+    tumbrix: page,
+    instantiateWasm(imports, receive) {
+      // The game starts in a task of its own, not after the script's in the same one.
+      WebAssembly.instantiate(game.compiled, imports)
+          .then((instance) => setTimeout(() => receive(instance)));
+      return {};
+    },
+    print: () => {},
+    printErr: () => {},
+  };
+  game.run(Module);
+}
+
+page.gameEnded = (status, text) => {
+  if (text) {
+    // A fatal start-up message, as the desktop prints it.
+    consoleText.textContent = text;
+    consoleText.hidden = false;
+    canvas.hidden = true;
+  }
+  playAgain.hidden = false;
+  playAgain.focus();
+};
+
+async function load() {
+  failure.hidden = true;
+  let loadingShown = null;
+  const slow = setTimeout(() => { loadingShown = 'Loading the picture...'; say(loadingShown); },
+                          kSlowPictureMs);
+  try {
+    // The requests go out first: the browser's storage may keep the page waiting a while.
+    const module = game || loadModule();
+    const fallback = picture ? null : defaultPictureBytes();
+    if (fallback) fallback.catch(() => {});  // not needed when the player has a picture
+    const own = storedPicture();
+    offerDefaultPicture(own !== null);
+    if (!picture) picture = own !== null ? Promise.resolve(own) : fallback;
+    const [bytes, loaded] = await Promise.all([picture, module]);
+    game = loaded;
+    page.pictureBytes = bytes;
+  } catch (error) {
+    picture = null;
+    if (!(error instanceof LoadFailure)) error = new LoadFailure(error.message);
+    document.getElementById('failure-text').textContent =
+        `The game could not be loaded: ${error.message}`;
+    failure.hidden = false;
+    canvas.hidden = true;
+    return;
+  } finally {
+    clearTimeout(slow);
+    if (loadingShown) unsay(loadingShown);
+  }
+  canvas.hidden = false;
+  // The game's script runs in a task of its own, not in the one that took the files in.
+  setTimeout(() => {
+    startGame();
+    registerServiceWorker();
+  });
+}
+
+// A picture of the player's own, chosen or dropped: kept and played at once, or refused
+// with the game going on untouched.
+async function takePictures(files) {
+  if (!files || files.length !== 1) {
+    say(files && files.length > 1 ? 'Drop one picture at a time; the game goes on as it was.'
+                                  : 'Drop a picture on the page to play with it.');
+    return;
+  }
+  const file = files[0];
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (error) {
+    say(`${file.name} could not be read (${error.message}); the game goes on as it was.`);
+    return;
+  }
+  const { picture: pictureFile, reason } = await pictureOfFile(bytes);
+  if (!pictureFile) {
+    say(`${file.name} is not a picture (${reason}): ${kPictureRule}. ` +
+        'The game goes on as it was.');
+    return;
+  }
+  try {
+    keepPicture(pictureFile);
+  } catch (error) {
+    say(`${file.name} could not be kept in this browser (${error.message}); ` +
+        'the game goes on as it was.');
+    return;
+  }
+  unsay();
+  offerDefaultPicture(true);
+  picture = Promise.resolve(pictureFile);
+  if (game) {
+    page.pictureBytes = pictureFile;
+    startGame();
+  }
+}
+
+// Installed, or after one visit, the page plays with no network.
+let workerRegistered = false;
+function registerServiceWorker() {
+  if (!('serviceWorker' in navigator) || workerRegistered) return;
+  workerRegistered = true;
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}
+
+installScreen();
+installBar({
+  takePictures,
+  useDefaultPicture: () => {
+    forgetPicture();
+    picture = null;
+    load();
+  },
+});
+document.getElementById('try-again').addEventListener('click', load);
+playAgain.addEventListener('click', startGame);
+load();

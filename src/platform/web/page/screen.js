@@ -1,0 +1,73 @@
+// The screen: the game's 640 x 480 pixels drawn at a whole factor, nearest, which the browser
+// then smooths down to the size on the page; kept at that size through resizes and full screen.
+import { kHeight, kWidth } from './constants.js';
+
+export const canvas = document.getElementById('screen');
+const context = canvas.getContext('2d', { alpha: false });
+const source = document.createElement('canvas');
+source.width = kWidth;
+source.height = kHeight;
+const sourceContext = source.getContext('2d', { alpha: false });
+let shown = false;  // nothing to draw before the first screen
+
+// Draws the rectangle of game pixels (the whole screen when not given).
+function draw(left = 0, top = 0, width = kWidth, height = kHeight) {
+  if (!shown) return;
+  const factor = canvas.width / kWidth;
+  context.imageSmoothingEnabled = false;
+  context.drawImage(source, left, top, width, height, left * factor, top * factor,
+                    width * factor, height * factor);
+}
+
+// A new game draws its first screen afresh.
+export function forgetScreen() {
+  shown = false;
+}
+
+// `whenShown` runs once the rectangle is on the canvas: at once, but for the first screen,
+// which is drawn in the next frame, so that the game's start and the drawing of its whole
+// screen are two shorter tasks rather than one long one.
+export function showScreen(image, left, top, width, height, whenShown) {
+  sourceContext.putImageData(image, 0, 0, left, top, width, height);
+  if (shown) {
+    draw(left, top, width, height);
+    whenShown();
+    return;
+  }
+  shown = true;
+  requestAnimationFrame(() => {
+    draw();
+    whenShown();
+  });
+}
+
+function layOut() {
+  const factor = window.tumbrixLayout();
+  if (canvas.width !== kWidth * factor) {
+    canvas.width = kWidth * factor;
+    canvas.height = kHeight * factor;
+    draw();
+  }
+}
+
+export function toggleFullScreen() {
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+  } else if (document.documentElement.requestFullscreen) {
+    document.documentElement.requestFullscreen().catch(() => {});
+  }
+}
+
+export function installScreen() {
+  window.addEventListener('resize', layOut);
+  document.addEventListener('fullscreenchange', layOut);
+  layOut();
+  window.addEventListener('keydown', (event) => {
+    if (event.altKey && event.key === 'Enter') {
+      event.preventDefault();
+      if (!event.repeat) toggleFullScreen();
+    }
+  }, true);
+  // A right press is the game's.
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+}
