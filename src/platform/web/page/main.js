@@ -3,7 +3,7 @@
 import { installBar, offerDefaultPicture, say, unsay } from './bar.js';
 import { defaultPictureBytes, loadModule, LoadFailure } from './loader.js';
 import { forgetPicture, keepPicture, kPictureRule, pictureOfFile, storedPicture } from './picture.js';
-import { canvas, forgetScreen, installScreen, showScreen } from './screen.js';
+import { canvas, firstScreenMs, forgetScreen, installScreen, showScreen } from './screen.js';
 
 const kSlowPictureMs = 400;
 
@@ -22,6 +22,13 @@ const page = {
   runtimeReady: false,
   pictureBytes: null,  // the picture file's bytes the game reads; null when there is none
   show: showScreen,
+  // Since navigation began: the first screen on the page, the build's picture of it or the
+  // game's own, whichever came first.
+  get firstScreenMs() {
+    const early = firstScreenMs();
+    if (early === null) return this.firstPresentMs;
+    return this.firstPresentMs === null ? early : Math.min(early, this.firstPresentMs);
+  },
 };
 window.tumbrix = page;
 

@@ -3,8 +3,8 @@
 import {
   kHeight, kLowerPlaneBytes, kPalette, kPictureBytes, kPictureRows, kUpperPlaneBytes, kWidth,
 } from './constants.js';
+import { kStoredPictureKey } from './storage.js';
 
-const kStoredPictureKey = 'tumbrix-picture';
 export const kPictureRule = `a picture is a PNG of ${kWidth} x ${kHeight} pixels in the ` +
                             `16 screen colours, or a picture file of ${kPictureBytes} bytes`;
 

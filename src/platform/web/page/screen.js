@@ -8,7 +8,8 @@ const source = document.createElement('canvas');
 source.width = kWidth;
 source.height = kHeight;
 const sourceContext = source.getContext('2d', { alpha: false });
-let shown = false;  // nothing to draw before the first screen
+let shown = false;  // nothing to draw before the first screen, the game's or the build's
+let gameShown = false;  // the game has drawn its first screen
 
 // Draws the rectangle of game pixels (the whole screen when not given).
 function draw(left = 0, top = 0, width = kWidth, height = kHeight) {
@@ -22,6 +23,26 @@ function draw(left = 0, top = 0, width = kWidth, height = kHeight) {
 // A new game draws its first screen afresh.
 export function forgetScreen() {
   shown = false;
+  gameShown = false;
+}
+
+// The build's picture of the first screen (first_screen.js), drawn as the game draws, unless
+// the game has come first.
+const firstScreen = window.tumbrixFirstScreen;
+function showFirstScreen() {
+  if (shown) return;
+  sourceContext.drawImage(firstScreen.image, 0, 0);
+  shown = true;
+  requestAnimationFrame(() => {
+    if (gameShown) return;
+    draw();
+    firstScreen.shownMs = performance.now();
+  });
+}
+
+// Since navigation began: when the first screen was on the canvas, the build's or the game's.
+export function firstScreenMs() {
+  return firstScreen ? firstScreen.shownMs : null;
 }
 
 // `whenShown` runs once the rectangle is on the canvas: at once, but for the first screen,
@@ -29,12 +50,13 @@ export function forgetScreen() {
 // screen are two shorter tasks rather than one long one.
 export function showScreen(image, left, top, width, height, whenShown) {
   sourceContext.putImageData(image, 0, 0, left, top, width, height);
-  if (shown) {
+  if (gameShown) {
     draw(left, top, width, height);
     whenShown();
     return;
   }
   shown = true;
+  gameShown = true;
   requestAnimationFrame(() => {
     draw();
     whenShown();
@@ -59,6 +81,13 @@ export function toggleFullScreen() {
 }
 
 export function installScreen() {
+  if (firstScreen) {
+    if (firstScreen.image) {
+      showFirstScreen();
+    } else {
+      firstScreen.whenReady = showFirstScreen;
+    }
+  }
   window.addEventListener('resize', layOut);
   document.addEventListener('fullscreenchange', layOut);
   layOut();

@@ -1,0 +1,2 @@
+// What the page keeps in the browser across visits, under these names.
+export const kStoredPictureKey = 'tumbrix-picture';
