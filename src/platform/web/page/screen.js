@@ -26,18 +26,12 @@ export function forgetScreen() {
   gameShown = false;
 }
 
-// The build's picture of the first screen (first_screen.js), drawn as the game draws, unless
-// the game has come first.
+// The build's picture of the first screen (first_screen.js) is the game's until the game draws.
 const firstScreen = window.tumbrixFirstScreen;
-function showFirstScreen() {
-  if (shown) return;
-  sourceContext.drawImage(firstScreen.image, 0, 0);
+function takeFirstScreen() {
+  if (!firstScreen || !firstScreen.source || shown) return;
+  sourceContext.drawImage(firstScreen.source, 0, 0);
   shown = true;
-  requestAnimationFrame(() => {
-    if (gameShown) return;
-    draw();
-    firstScreen.shownMs = performance.now();
-  });
 }
 
 // Since navigation began: when the first screen was on the canvas, the build's or the game's.
@@ -57,6 +51,7 @@ export function showScreen(image, left, top, width, height, whenShown) {
   }
   shown = true;
   gameShown = true;
+  if (firstScreen) firstScreen.gameFirst = true;
   requestAnimationFrame(() => {
     draw();
     whenShown();
@@ -81,13 +76,7 @@ export function toggleFullScreen() {
 }
 
 export function installScreen() {
-  if (firstScreen) {
-    if (firstScreen.image) {
-      showFirstScreen();
-    } else {
-      firstScreen.whenReady = showFirstScreen;
-    }
-  }
+  takeFirstScreen();
   window.addEventListener('resize', layOut);
   document.addEventListener('fullscreenchange', layOut);
   layOut();
