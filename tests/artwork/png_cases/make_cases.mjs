@@ -166,7 +166,8 @@ const cases = [
    Buffer.concat([plain.subarray(0, 16), u32(20000), u32(20000), Buffer.from([8, 2, 0, 0, 0]),
                   u32(crc(Buffer.concat([Buffer.from('IHDR'), u32(20000), u32(20000),
                                          Buffer.from([8, 2, 0, 0, 0])]))),
-                  chunk('IDAT', deflateSync(Buffer.alloc(1 << 20))), chunk('IEND', [])]),
+                  // No compressed stream at all: only a refusal from the header names the size.
+                  chunk('IDAT', Buffer.alloc(64, 0x5A)), chunk('IEND', [])]),
    ['refuse', '20000 x 20000']],
   ['palette-cut-short.png', plain.subarray(0, plain.length - 200), ['refuse', '-']],
   ['palette-image-data-check-broken.png', withCrcBroken, ['refuse', '-']],
