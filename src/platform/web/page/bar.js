@@ -20,8 +20,8 @@ export function offerDefaultPicture(offered) {
   defaultPictureButton.hidden = !offered;
 }
 
-// `takePictures(files)` gets what the player chose or dropped (perhaps nothing, perhaps several
-// files); `useDefaultPicture()` runs on Default picture.
+// `takePictures(files, folders)` gets what the player chose or dropped (perhaps nothing, perhaps
+// several files) and the names of those that are folders; `useDefaultPicture()` runs on Default picture.
 export function installBar({ takePictures, useDefaultPicture }) {
   document.getElementById('full-screen').addEventListener('click', (event) => {
     event.currentTarget.blur();  // the space bar is the game's, not the button's
@@ -35,7 +35,13 @@ export function installBar({ takePictures, useDefaultPicture }) {
   window.addEventListener('dragover', (event) => event.preventDefault());
   window.addEventListener('drop', (event) => {
     event.preventDefault();
-    takePictures(event.dataTransfer && Array.from(event.dataTransfer.files));
+    // A folder comes as a file that cannot be read; only its entry, looked at now, tells.
+    const folders = new Set();
+    for (const item of (event.dataTransfer && event.dataTransfer.items) || []) {
+      const entry = item.kind === 'file' && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+      if (entry && entry.isDirectory) folders.add(entry.name);
+    }
+    takePictures(event.dataTransfer && Array.from(event.dataTransfer.files), folders);
   });
   defaultPictureButton.addEventListener('click', () => {
     offerDefaultPicture(false);

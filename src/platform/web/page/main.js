@@ -107,13 +107,17 @@ async function load() {
 
 // A picture of the player's own, chosen or dropped: kept and played at once, or refused
 // with the game going on untouched.
-async function takePictures(files) {
+async function takePictures(files, folders = new Set()) {
   if (!files || files.length !== 1) {
     say(files && files.length > 1 ? 'Drop one picture at a time; the game goes on as it was.'
                                   : 'Drop a picture on the page to play with it.');
     return;
   }
   const file = files[0];
+  if (folders.has(file.name)) {
+    say(`${file.name} is a folder; drop one picture file from it. The game goes on as it was.`);
+    return;
+  }
   let bytes;
   try {
     bytes = new Uint8Array(await file.arrayBuffer());
@@ -129,12 +133,12 @@ async function takePictures(files) {
   }
   try {
     keepPicture(pictureFile);
+    unsay();
   } catch (error) {
-    say(`${file.name} could not be kept in this browser (${error.message}); ` +
-        'the game goes on as it was.');
-    return;
+    // Storage blocked or full: the picture still plays, for this visit.
+    say(`${file.name} is played for this visit only: this browser does not let the page keep ` +
+        `it (${error.message}).`);
   }
-  unsay();
   offerDefaultPicture(true);
   picture = Promise.resolve(pictureFile);
   if (game) {
