@@ -1,5 +1,6 @@
 // The bar above or beside the game: full screen, the player's own picture (chosen or dropped on
-// the page), the way back to the default picture, and the notice that says what happened.
+// the page), the way back to the default picture, the computer's level, and the notice that says
+// what happened.
 import { toggleFullScreen } from './screen.js';
 
 const notice = document.getElementById('notice');
@@ -21,8 +22,15 @@ export function offerDefaultPicture(offered) {
 }
 
 // `takePictures(files, folders)` gets what the player chose or dropped (perhaps nothing, perhaps
-// several files) and the names of those that are folders; `useDefaultPicture()` runs on Default picture.
-export function installBar({ takePictures, useDefaultPicture }) {
+// several files) and the names of those that are folders; `chooseComputer(level)` runs when the
+// player picks another level (the bar shows `computerLevel` first); `useDefaultPicture()` runs on Default picture.
+export function installBar({ takePictures, useDefaultPicture, computerLevel, chooseComputer }) {
+  const computer = document.getElementById('computer');
+  computer.value = computerLevel;
+  computer.addEventListener('change', () => {
+    computer.blur();  // the space bar is the game's
+    chooseComputer(computer.value);
+  });
   document.getElementById('full-screen').addEventListener('click', (event) => {
     event.currentTarget.blur();  // the space bar is the game's, not the button's
     toggleFullScreen();

@@ -1,6 +1,7 @@
 // The page around the game: loads the module, the script and the picture, explains every
 // failure, takes the player's own picture and makes the page an app that plays offline.
 import { installBar, offerDefaultPicture, say, unsay } from './bar.js';
+import { keepLevel, kComputerLevels, levelFromAddress, storedLevel } from './computer.js';
 import { defaultPictureBytes, loadModule, LoadFailure } from './loader.js';
 import { forgetPicture, keepPicture, kPictureRule, pictureOfFile, storedPicture } from './picture.js';
 import { canvas, firstScreenMs, forgetScreen, installScreen, showScreen } from './screen.js';
@@ -21,6 +22,7 @@ const page = {
   toneLog: null,  // an array: every tone queued, as [frequency_hz, duration_units]
   runtimeReady: false,
   pictureBytes: null,  // the picture file's bytes the game reads; null when there is none
+  moduleArguments: null,  // the command line the game was started with
   show: showScreen,
   // Since navigation began: the first screen on the page, the build's picture of it or the
   // game's own, whichever came first.
@@ -33,6 +35,8 @@ const page = {
 window.tumbrix = page;
 
 let game = null;  // the module and its script
+const askedLevel = levelFromAddress();
+let computerLevel = askedLevel.level || storedLevel();
 let picture = null;  // the picture's promise: its bytes, or null when there is none
 
 function startGame() {
@@ -46,6 +50,8 @@ function startGame() {
   page.stop = null;
   const Module = {
     tumbrix: page,
+    // The desktop's option, read by the program's own command line.
+    arguments: [`--computer=${computerLevel}`],
     instantiateWasm(imports, receive) {
       // The game starts in a task of its own, not after the script's in the same one.
       WebAssembly.instantiate(game.compiled, imports)
@@ -55,7 +61,16 @@ function startGame() {
     print: () => {},
     printErr: () => {},
   };
+  page.moduleArguments = Module.arguments.slice();
   game.run(Module);
+}
+
+// Another level starts a new game with it, as another picture does.
+function chooseComputer(level) {
+  computerLevel = level;
+  keepLevel(level);
+  unsay();
+  if (game) startGame();
 }
 
 page.gameEnded = (status, text) => {
@@ -158,12 +173,18 @@ function registerServiceWorker() {
 installScreen();
 installBar({
   takePictures,
+  computerLevel,
+  chooseComputer,
   useDefaultPicture: () => {
     forgetPicture();
     picture = null;
     load();
   },
 });
+if (askedLevel.unknown !== undefined) {
+  say(`The address asks for a computer "${askedLevel.unknown}", which is none of ` +
+      `${kComputerLevels.join(', ')}: the computer plays ${computerLevel}.`);
+}
 document.getElementById('try-again').addEventListener('click', load);
 playAgain.addEventListener('click', startGame);
 load();
