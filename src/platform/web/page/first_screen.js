@@ -162,16 +162,24 @@ function unpackFirstScreen() {
   const rowBytes = width / 2 + 1;
   const rows = new Uint8Array(rowBytes * height);
   if (inflate(stream, rows) !== rows.length) return null;
+  // Each byte holds two pixels: its two words in the image, looked up.
   const image = new ImageData(width, height);
   const rgba = new Uint32Array(image.data.buffer);
   const colours = new Uint32Array(16);
   for (let i = 0; i < palette.length / 3 && i < 16; ++i)
     colours[i] = 0xFF000000 | (palette[3 * i + 2] << 16) | (palette[3 * i + 1] << 8) | palette[3 * i];
-  for (let y = 0; y < height; ++y) {
+  const left = new Uint32Array(256);
+  const right = new Uint32Array(256);
+  for (let byte = 0; byte < 256; ++byte) {
+    left[byte] = colours[byte >> 4];
+    right[byte] = colours[byte & 15];
+  }
+  for (let y = 0, out = 0; y < height; ++y) {
     if (rows[y * rowBytes] !== 0) return null;
-    for (let x = 0; x < width; ++x) {
-      const byte = rows[y * rowBytes + 1 + (x >> 1)];
-      rgba[y * width + x] = colours[x & 1 ? byte & 15 : byte >> 4];
+    for (let at = y * rowBytes + 1, end = at + width / 2; at < end; ++at) {
+      const byte = rows[at];
+      rgba[out++] = left[byte];
+      rgba[out++] = right[byte];
     }
   }
   return image;
