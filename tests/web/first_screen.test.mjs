@@ -63,6 +63,15 @@ describe('the first screen', () => {
         assert.equal(game.width, early.width);
         assert.deepEqual(game.box, early.box);
         assert.ok(game.pixels === early.pixels, 'the game\'s first frame differs from the early one');
+        // Drawn afresh from the game's own pixels (a resize there and back), it is the same.
+        await page.setViewportSize({ width: viewport.width + 700, height: viewport.height + 500 });
+        await page.waitForFunction((width) => document.getElementById('screen').width !== width,
+                                   early.width);
+        await page.setViewportSize(viewport);
+        await page.waitForFunction((width) => document.getElementById('screen').width === width,
+                                   early.width);
+        const redrawn = await canvasPixels(page);
+        assert.ok(redrawn.pixels === early.pixels, 'the game\'s own pixels differ from the early ones');
         assert.ok(await page.evaluate(() => window.tumbrix.firstScreenMs <
                                             window.tumbrix.firstPresentMs));
       } finally {

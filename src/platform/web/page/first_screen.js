@@ -8,9 +8,9 @@ import { kStoredPictureKey } from './storage.js';
 
 const kFirstScreenPng = '@FIRST_SCREEN@';
 
-// What screen.js takes over: the unpacked screen, when it was shown, and whether the game came
-// first.
-const firstScreen = { source: null, shownMs: null, gameFirst: false };
+// What screen.js takes over: the unpacked screen (on a canvas, and as RGBA words), when it was
+// shown, and whether the game came first.
+const firstScreen = { source: null, pixels: null, shownMs: null, gameFirst: false };
 window.tumbrixFirstScreen = firstScreen;
 
 // Inflates a zlib stream into `out`; returns the bytes written.
@@ -206,6 +206,7 @@ function showFirstScreen() {
   source.height = image.height;
   source.getContext('2d', { alpha: false }).putImageData(image, 0, 0);
   firstScreen.source = source;
+  firstScreen.pixels = new Uint32Array(image.data.buffer);
   const canvas = document.getElementById('screen');
   const factor = window.tumbrixLayout();
   canvas.width = image.width * factor;

@@ -4,10 +4,10 @@ import { kHeight, kWidth } from './constants.js';
 
 export const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d', { alpha: false });
-const source = document.createElement('canvas');
+let source = document.createElement('canvas');
 source.width = kWidth;
 source.height = kHeight;
-const sourceContext = source.getContext('2d', { alpha: false });
+let sourceContext = source.getContext('2d', { alpha: false });
 let shown = false;  // nothing to draw before the first screen, the game's or the build's
 let gameShown = false;  // the game has drawn its first screen
 
@@ -30,8 +30,21 @@ export function forgetScreen() {
 const firstScreen = window.tumbrixFirstScreen;
 function takeFirstScreen() {
   if (!firstScreen || !firstScreen.source || shown) return;
-  sourceContext.drawImage(firstScreen.source, 0, 0);
+  source = firstScreen.source;
+  sourceContext = source.getContext('2d', { alpha: false });
   shown = true;
+}
+
+// Whether the game's first screen is the build's picture of it, already on the canvas: then
+// drawing it again would change no pixel.
+function firstScreenAlreadyShown(image, left, top, width, height) {
+  if (!firstScreen || firstScreen.shownMs === null || firstScreen.gameFirst) return false;
+  if (left !== 0 || top !== 0 || width !== kWidth || height !== kHeight) return false;
+  const game = new Uint32Array(image.data.buffer, image.data.byteOffset, kWidth * kHeight);
+  const early = firstScreen.pixels;
+  for (let i = 0; i < game.length; ++i)
+    if (game[i] !== early[i]) return false;
+  return true;
 }
 
 // Since navigation began: when the first screen was on the canvas, the build's or the game's.
@@ -43,6 +56,7 @@ export function firstScreenMs() {
 // which is drawn in the next frame, so that the game's start and the drawing of its whole
 // screen are two shorter tasks rather than one long one.
 export function showScreen(image, left, top, width, height, whenShown) {
+  const alreadyShown = !gameShown && firstScreenAlreadyShown(image, left, top, width, height);
   sourceContext.putImageData(image, 0, 0, left, top, width, height);
   if (gameShown) {
     draw(left, top, width, height);
@@ -53,7 +67,7 @@ export function showScreen(image, left, top, width, height, whenShown) {
   gameShown = true;
   if (firstScreen) firstScreen.gameFirst = true;
   requestAnimationFrame(() => {
-    draw();
+    if (!alreadyShown) draw();
     whenShown();
   });
 }
