@@ -2,16 +2,17 @@
 // server replaces the cached one whole on the next visit, keeping the player's own picture;
 // every way loading can fail is explained in the page, with no error of the page's own.
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 
 import { deflateSync } from 'node:zlib';
 
 import {
-  browserFixture, differingPixels, encodePicture, kPalette, kPictureName, makePng, readScreen,
-  startServer, waitForScreen, waitForScreenWhere, webFolder,
+  browserFixture, differingPixels, encodePicture, kLongTestMs, kPalette, kPictureName, makePng,
+  readScreen, stampFolder, startServer, waitForScreen, waitForScreenWhere, webFolder,
 } from './support.mjs';
 
 const shared = browserFixture({ serve: false });
@@ -42,10 +43,103 @@ async function until(page, check, what, argument = null) {
   }
 }
 
-// Once the service worker has the whole folder and controls the page.
-function untilCached(page) {
-  return until(page, async () => navigator.serviceWorker.controller !== null &&
-                                 (await caches.keys()).length === 1, 'the folder cached');
+// Once the service worker has the whole folder and controls the page (`count` caches in all,
+// with other copies of the game on the site).
+function untilCached(page, count = 1) {
+  return until(page, async (n) => navigator.serviceWorker.controller !== null &&
+                                  (await caches.keys()).length === n, 'the folder cached', count);
+}
+
+// Once the worker has no install under way (a failed one leaves no worker at all).
+function untilNoInstall(page) {
+  return until(page, async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return !registration || (!registration.installing && !registration.waiting);
+  }, 'the worker\'s install over');
+}
+
+// Every cache's entries as the SHA-256 of their bodies, by file ('./' for the page).
+function cacheContents(page) {
+  return page.evaluate(async () => {
+    const hex = async (bytes) => Array.from(
+        new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)),
+        (byte) => byte.toString(16).padStart(2, '0')).join('');
+    const contents = {};
+    for (const name of await caches.keys()) {
+      const cache = await caches.open(name);
+      contents[name] = {};
+      for (const request of await cache.keys()) {
+        const url = new URL(request.url);
+        const file = url.pathname.slice(url.pathname.lastIndexOf('/') + 1) || './';
+        const body = await (await cache.match(request)).arrayBuffer();
+        contents[name][file + url.search] = await hex(body);
+      }
+    }
+    return contents;
+  });
+}
+
+// What a version's cache must hold: every file of the folder as it lies, by the names the
+// worker asks for.
+async function folderContents(folder, version) {
+  const contents = {};
+  for (const name of ['index.html', 'tumbrix.js', 'tumbrix.wasm', kPictureName,
+                      'manifest.webmanifest', 'tumbrix.png', 'icon-192.png', 'icon-512.png',
+                      'icon-maskable.png']) {
+    const key = name === 'index.html' ? './' : ['tumbrix.js', 'tumbrix.wasm', kPictureName]
+        .includes(name) ? `${name}?v=${version}` : name;
+    const bytes = await readFile(path.join(folder, name));
+    contents[key] = createHash('sha256').update(bytes).digest('hex');
+  }
+  return contents;
+}
+
+// The module name of this build's first import: another build's imports come from the same.
+async function importModuleName() {
+  const wasm = await readFile(path.join(webFolder, 'tumbrix.wasm'));
+  let at = 8;
+  const leb = () => {
+    let value = 0;
+    for (let shift = 0; ; shift += 7) {
+      const byte = wasm[at++];
+      value |= (byte & 0x7F) << shift;
+      if (!(byte & 0x80)) return value;
+    }
+  };
+  for (;;) {
+    const id = wasm[at++];
+    const size = leb();
+    if (id === 2) {
+      leb();  // the count of imports
+      const length = leb();
+      return wasm.subarray(at, at + length);
+    }
+    at += size;
+  }
+}
+
+// A module of another build: its one import, a function, is nothing this build's script
+// provides.
+let moduleOfAnotherBuild;
+before(async () => {
+  const module = await importModuleName();
+  const field = Buffer.from('tumbrix_gone', 'latin1');
+  const imports = Buffer.concat([Buffer.from([0x01, module.length]), module,
+                                 Buffer.from([field.length]), field, Buffer.from([0x00, 0x00])]);
+  const bytes = Buffer.concat([
+    Buffer.from([0x00, 0x61, 0x73, 0x6D, 0x01, 0x00, 0x00, 0x00]),  // magic, version 1
+    Buffer.from([0x01, 0x04, 0x01, 0x60, 0x00, 0x00]),  // one type: () -> ()
+    Buffer.from([0x02, imports.length]), imports,
+  ]);
+  moduleOfAnotherBuild = () => bytes;
+});
+
+// A new version in `folder`: another default picture, another version name everywhere.
+async function deployNewVersion(folder, version) {
+  const picture = Int8Array.from({ length: 640 * 480 }, (_, i) => ((i % 640) >> 5) & 15);
+  await writeFile(path.join(folder, kPictureName), deflateSync(encodePicture(picture)));
+  stampFolder(folder, version);
+  return picture;
 }
 
 const cachedVersions = (page) => page.evaluate(async () => (await caches.keys()).sort());
@@ -58,23 +152,32 @@ async function copyOfFolder() {
 }
 
 describe('offline', () => {
-  test('after one visit a reload plays with no network, and Play again too', async () => {
+  test('after one visit a reload plays with no network, and Play again too',
+       { timeout: kLongTestMs }, async () => {
     const server = await startServer();
     const { context, page, errors } = await open(server.url);
+    // Ends the game and starts a new one: a new game draws its screen afresh.
+    const playAgain = async () => {
+      await page.keyboard.press('Escape');
+      await page.locator('#play-again').waitFor({ state: 'visible' });
+      const presents = await page.evaluate(() => window.tumbrix.presents);
+      await page.locator('#play-again').click();
+      await page.waitForFunction((before) => window.tumbrix.presents > before, presents);
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) === 0,
+                               { what: 'the picture after Play again' });
+    };
     try {
       await waitForScreen(page);
       await untilCached(page);
+      // Online, Play again asks the server for nothing: the game starts from what it holds.
+      const asked = server.requests.length;
+      await playAgain();
+      assert.deepEqual(server.requests.slice(asked), []);
       await context.setOffline(true);
       await page.reload();
       await waitForScreen(page);
       assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
-      // The game ends and starts again without the network.
-      const asked = server.requests.length;
-      await page.keyboard.press('Escape');
-      await page.locator('#play-again').click();
-      await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) === 0,
-                               { what: 'the picture after Play again' });
-      assert.equal(server.requests.length, asked);
+      await playAgain();
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
@@ -83,14 +186,13 @@ describe('offline', () => {
   });
 
   test('a new version replaces the cached one whole on the next visit; the player\'s picture stays',
-       async () => {
+       { timeout: kLongTestMs }, async () => {
     const folder = await copyOfFolder();
     const server = await startServer({ folder });
     const { context, page, errors } = await open(server.url);
     try {
       await waitForScreen(page);
       await untilCached(page);
-      const [oldCache] = await cachedVersions(page);
       // The player's own picture, chosen in the old version.
       const own = Int8Array.from({ length: 640 * 480 }, (_, i) => (i >> 6) & 15);
       await page.locator('#picture').setInputFiles({
@@ -100,14 +202,7 @@ describe('offline', () => {
       await waitForScreenWhere(page, (screen) => differingPixels(screen, own) === 0,
                                { what: 'the player\'s picture' });
 
-      // The new version: another default picture, another version name everywhere.
-      const newDefault = Int8Array.from({ length: 640 * 480 }, (_, i) => ((i % 640) >> 5) & 15);
-      await writeFile(path.join(folder, kPictureName), deflateSync(encodePicture(newDefault)));
-      for (const name of ['index.html', 'sw.js']) {
-        const text = await readFile(path.join(folder, name), 'utf8');
-        const oldVersion = oldCache.replace('tumbrix-', '');
-        await writeFile(path.join(folder, name), text.replaceAll(oldVersion, 'new-version'));
-      }
+      const newDefault = await deployNewVersion(folder, 'new-version');
 
       await page.reload();
       await waitForScreen(page);
@@ -117,11 +212,11 @@ describe('offline', () => {
       assert.equal(differingPixels(await readScreen(page), own), 0, 'the player\'s picture');
       await until(page, async () => {
         const keys = await caches.keys();
-        return keys.length === 1 && keys[0] === 'tumbrix-new-version';
+        return keys.length === 1 && keys[0].endsWith(' new-version');
       }, 'the new version cached, the old one gone');
       // Everything the new cache holds is of the new version.
       const held = await page.evaluate(async () => {
-        const cache = await caches.open('tumbrix-new-version');
+        const cache = await caches.open((await caches.keys())[0]);
         return (await cache.keys()).map((request) => new URL(request.url).search);
       });
       assert.ok(held.every((search) => search === '' || search === '?v=new-version'), held);
@@ -134,6 +229,291 @@ describe('offline', () => {
       await page.locator('#default-picture').click();
       await waitForScreenWhere(page, (screen) => differingPixels(screen, newDefault) === 0,
                                { what: 'the new version\'s default picture, offline' });
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      await server.close();
+      await rm(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('deploys: a player always ends on a whole version', () => {
+  for (const status of [404, 503]) {
+    test(`after one visit, a server answering the page with ${status} starts the cached game`,
+         { timeout: kLongTestMs }, async () => {
+      let failing = false;
+      const server = await startServer({
+        handle: (requested, request, response) => {
+          if (!failing || requested !== 'index.html') return false;
+          response.writeHead(status, { 'Content-Type': 'text/html' }).end('<p>Down for now');
+          return true;
+        },
+      });
+      const { context, page, errors } = await open(server.url, { expectFailedRequests: true });
+      try {
+        await waitForScreen(page);
+        await untilCached(page);
+        failing = true;
+        await page.reload();
+        await waitForScreen(page);
+        assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+        assert.ok(await page.locator('#failure').isHidden());
+        assert.ok(server.requests.includes('/index.html'));
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+        await server.close();
+      }
+    });
+  }
+
+  test('two copies on one site keep their own caches: each plays offline',
+       { timeout: kLongTestMs }, async () => {
+    const site = await mkdtemp(path.join(os.tmpdir(), 'tumbrix-site-'));
+    await cp(webFolder, path.join(site, 'stable'), { recursive: true });
+    await cp(webFolder, path.join(site, 'beta'), { recursive: true });
+    const betaPicture = await deployNewVersion(path.join(site, 'beta'), 'beta');
+    const server = await startServer({ folder: site });
+    const { context, page: stable, errors } = await open(`${server.url}stable/`);
+    const beta = await context.newPage();
+    try {
+      await waitForScreen(stable);
+      await untilCached(stable);
+      await beta.goto(`${server.url}beta/`);
+      await waitForScreen(beta);
+      await untilCached(beta, 2);
+      await context.setOffline(true);
+      for (const [page, picture] of [[stable, shared.picture], [beta, betaPicture]]) {
+        await page.reload();
+        await waitForScreen(page);
+        assert.equal(differingPixels(await readScreen(page), picture), 0, page.url());
+      }
+      assert.equal((await cachedVersions(stable)).length, 2);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      await server.close();
+      await rm(site, { recursive: true, force: true });
+    }
+  });
+
+  test('two versions deployed seconds apart leave no cache that mixes them',
+       { timeout: kLongTestMs }, async () => {
+    const folder = await copyOfFolder();
+    // The worker's own request for the page waits until the next version is up.
+    let held;
+    const heldArrived = new Promise((resolve) => { held = resolve; });
+    let release;
+    const released = new Promise((resolve) => { release = resolve; });
+    const server = await startServer({
+      folder,
+      handle: async (requested, request) => {
+        if (requested === 'index.html' && request.headers['sec-fetch-mode'] !== 'navigate') {
+          held();
+          await released;
+        }
+        return false;
+      },
+    });
+    const { context, page, errors } = await open(server.url);
+    try {
+      await waitForScreen(page);
+      await heldArrived;
+      const second = await deployNewVersion(folder, 'second');
+      release();
+      await untilNoInstall(page);
+      assert.deepEqual(await cachedVersions(page), [],
+                       'the first version kept with the second\'s page');
+
+      await page.reload();
+      await waitForScreen(page);
+      await untilCached(page);
+      const [name] = await cachedVersions(page);
+      assert.ok(name.endsWith(' second'), name);
+      assert.deepEqual((await cacheContents(page))[name], await folderContents(folder, 'second'));
+      await context.setOffline(true);
+      await page.reload();
+      await waitForScreen(page);
+      assert.equal(differingPixels(await readScreen(page), second), 0);
+      assert.deepEqual(errors, []);
+    } finally {
+      release();
+      await context.close();
+      await server.close();
+      await rm(folder, { recursive: true, force: true });
+    }
+  });
+
+  test('script and module from two builds: the page says so and keeps nothing; once the ' +
+       'server is whole, Try again and every reload play',
+       { timeout: kLongTestMs }, async () => {
+    let mixed = true;
+    const server = await startServer({
+      handle: (requested, request, response) => {
+        if (!mixed || requested !== 'tumbrix.wasm') return false;
+        response.writeHead(200, { 'Content-Type': 'application/wasm', 'Cache-Control': 'no-store' })
+            .end(moduleOfAnotherBuild());
+        return true;
+      },
+    });
+    const { context, page, errors } = await open(server.url);
+    try {
+      await page.locator('#failure').waitFor({ state: 'visible' });
+      assert.match(await page.locator('#failure-text').textContent(),
+                   /tumbrix\.wasm on the server is not the one this page was built with/);
+      assert.deepEqual(await cachedVersions(page), []);
+      mixed = false;
+      await page.locator('#try-again').click();
+      await waitForScreen(page);
+      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+      await untilCached(page);
+      for (let reload = 0; reload < 2; ++reload) {
+        await page.reload();
+        await waitForScreen(page);
+        assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      await server.close();
+    }
+  });
+
+  test('a module that does not link to its script (no digest to tell) is a failure with Try ' +
+       'again, not a black page', async () => {
+    const folder = await copyOfFolder();
+    await writeFile(path.join(folder, 'tumbrix.wasm'), moduleOfAnotherBuild());
+    stampFolder(folder, 'unlinkable');
+    const server = await startServer({ folder });
+    const { context, page, errors } = await open(server.url);
+    try {
+      await page.locator('#failure').waitFor({ state: 'visible' });
+      assert.match(await page.locator('#failure-text').textContent(),
+                   /tumbrix\.wasm does not fit tumbrix\.js \(LinkError/);
+      assert.ok(await page.locator('#try-again').isVisible());
+      assert.ok(await page.locator('#screen').isHidden());
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      await server.close();
+      await rm(folder, { recursive: true, force: true });
+    }
+  });
+
+  test('a stand-in page for the picture is never kept: once the picture is back, the next ' +
+       'reload plays, also offline', { timeout: kLongTestMs }, async () => {
+    let standIn = true;
+    const server = await startServer({
+      handle: (requested, request, response) => {
+        if (!standIn || requested !== kPictureName) return false;
+        response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' })
+            .end('<!doctype html><p>Not here');
+        return true;
+      },
+    });
+    const { context, page, errors } = await open(server.url);
+    try {
+      await page.waitForFunction(() => window.tumbrix && window.tumbrix.status !== null);
+      assert.match(await page.locator('#console').textContent(), /TUMBRIX!\.DAT not found/);
+      await untilNoInstall(page);
+      assert.deepEqual(await cachedVersions(page), []);
+      standIn = false;
+      await page.reload();
+      await waitForScreen(page);
+      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+      await untilCached(page);
+      await context.setOffline(true);
+      await page.reload();
+      await waitForScreen(page);
+      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      await server.close();
+    }
+  });
+
+  test('a cached version that fails to start is dropped and the network tried once: online it ' +
+       'plays and is kept again; offline the page says why, with Try again',
+       { timeout: kLongTestMs }, async () => {
+    const server = await startServer();
+    const { context, page, errors } = await open(server.url, { expectFailedRequests: true });
+    const spoilCache = () => page.evaluate(async (bytes) => {
+      const [name] = await caches.keys();
+      const cache = await caches.open(name);
+      const key = (await cache.keys()).find((request) => request.url.includes('tumbrix.wasm'));
+      await cache.put(key, new Response(new Uint8Array(bytes),
+                                        { headers: { 'Content-Type': 'application/wasm' } }));
+    }, Array.from(moduleOfAnotherBuild()));
+    try {
+      await waitForScreen(page);
+      await untilCached(page);
+      const [name] = await cachedVersions(page);
+      const kept = (await cacheContents(page))[name];
+
+      await spoilCache();
+      const asked = server.requests.length;
+      await page.reload();
+      await waitForScreen(page);
+      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+      assert.ok(server.requests.slice(asked).includes('/tumbrix.wasm'),
+                'the module from the server');
+      await until(page, async (cacheName) => (await caches.keys()).includes(cacheName),
+                  'the version kept again', name);
+      await until(page, async (cacheName) => (await (await caches.open(cacheName)).keys())
+                      .length === 9, 'the version kept whole', name);
+      assert.deepEqual((await cacheContents(page))[name], kept);
+
+      await spoilCache();
+      await context.setOffline(true);
+      await page.reload();
+      await page.locator('#failure').waitFor({ state: 'visible' });
+      assert.match(await page.locator('#failure-text').textContent(),
+                   /tumbrix\.(js|wasm) could not be fetched: there is no network/);
+      await context.setOffline(false);
+      await page.locator('#try-again').click();
+      await waitForScreen(page);
+      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      await server.close();
+    }
+  });
+
+  test('a tab left open across an update takes the new default picture offline',
+       { timeout: kLongTestMs }, async () => {
+    const folder = await copyOfFolder();
+    const server = await startServer({ folder });
+    const { context, page, errors } = await open(server.url, { expectFailedRequests: true });
+    try {
+      await waitForScreen(page);
+      await untilCached(page);
+      const own = Int8Array.from({ length: 640 * 480 }, (_, i) => (i >> 6) & 15);
+      await page.locator('#picture').setInputFiles({
+        name: 'mine.dat', mimeType: 'application/octet-stream',
+        buffer: Buffer.from(encodePicture(own)),
+      });
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, own) === 0,
+                               { what: 'the player\'s picture' });
+
+      // The update, seen by another tab; this one stays on the old version.
+      const newDefault = await deployNewVersion(folder, 'new-version');
+      const other = await context.newPage();
+      await other.goto(server.url);
+      await waitForScreen(other);
+      await until(other, async () => {
+        const keys = await caches.keys();
+        return keys.length === 1 && keys[0].endsWith(' new-version');
+      }, 'the new version cached, the old one gone');
+      await other.close();
+
+      await context.setOffline(true);
+      await page.locator('#default-picture').click();
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, newDefault) === 0,
+                               { what: 'the new version\'s default picture in the old tab' });
+      assert.ok(await page.locator('#failure').isHidden());
       assert.deepEqual(errors, []);
     } finally {
       await context.close();

@@ -132,11 +132,21 @@ describe('the game fills the screen', () => {
         await waitForScreenWhere(page, (now) => differingPixels(now, before, kSoundBox) > 0,
                                  { what: `the sound box toggled on ${screen.what}` });
         const toggled = await settledScreen(page);
-        // Just below the box, and just right of it: black, no control.
-        for (const [x, y] of [[kSoundBox[0], kSoundBox[3] + 1], [kSoundBox[2] + 1, kSoundBox[1]]]) {
+        // Just below the box, and just right of it: black, no control. Each miss is followed
+        // by a press on the box; presses are taken in order, so once the box has turned, a
+        // miss that acted would show: the screen is exactly as after the box's last press.
+        let last = toggled;
+        for (const [[x, y], expected] of [[[kSoundBox[0], kSoundBox[3] + 1], before],
+                                          [[kSoundBox[2] + 1, kSoundBox[1]], toggled]]) {
           await pressAt(page, x, y);
-          await page.waitForTimeout(300);
-          assert.equal(differingPixels(await settledScreen(page), toggled), 0,
+          // A moment apart, so that the game reads the two presses one by one rather than as
+          // two presses at the last one's place.
+          await page.waitForTimeout(100);
+          await pressAt(page, kSoundBox[2], kSoundBox[3]);
+          await waitForScreenWhere(page, (now) => differingPixels(now, last, kSoundBox) > 0,
+                                   { what: `the sound box turned after (${x}, ${y})` });
+          last = await settledScreen(page);
+          assert.equal(differingPixels(last, expected), 0,
                        `a press at (${x}, ${y}) on ${screen.what}`);
         }
         assert.deepEqual(errors, []);

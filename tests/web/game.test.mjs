@@ -4,12 +4,14 @@ import assert from 'node:assert/strict';
 import { afterEach, describe, test } from 'node:test';
 
 import {
-  browserFixture, differingPixels, kPictureName, openGame, pagePoint, pitBox, pressAt, readScreen,
-  settledScreen, showsText, startServer, waitForScreen, waitForScreenWhere,
+  browserFixture, differingPixels, kLongTestMs, kPictureName, openGame, pagePoint, pitBox, pressAt,
+  readScreen, settledScreen, showsText, startServer, waitForScreen, waitForScreenWhere,
 } from './support.mjs';
 
 const kLowerPits = [8, 9, 10, 11, 12, 13];
 const kUpperPits = [1, 2, 3, 4, 5, 6];
+// Where a store's stones go: the left store, and the right one 500 pixels further.
+const kStores = [[41, 81, 100, 280], [541, 81, 600, 280]];
 // The count field at text row 3, column 61; its switch is the plate at the lower right.
 const kCountField = [480, 32, 495, 47];
 const kCountSwitch = [490, 350];
@@ -21,20 +23,21 @@ const shared = browserFixture();
 let open = [];
 
 // Each test has a page of its own; none may log an error unless the test expects it.
-async function newGame(options = {}) {
-  const game = await openGame(shared.browser, options.url || shared.server.url, options);
+async function newGame({ url = shared.server.url, ...options } = {}) {
+  const game = await openGame(shared.browser, url, options);
   open.push(game);
   return game;
 }
 
+// Every page is closed before any is judged, so that one test's errors never leave pages open
+// for the next.
 afterEach(async () => {
-  for (const game of open) {
-    const expected = game.expectedErrors || [];
-    const unexpected = game.errors.filter((error) => !expected.some((re) => re.test(error)));
-    await game.context.close();
-    assert.deepEqual(unexpected, [], 'the page logged errors');
-  }
+  const games = open;
   open = [];
+  await Promise.all(games.map((game) => game.context.close()));
+  const unexpected = games.flatMap((game) => game.errors.filter(
+      (error) => !(game.expectedErrors || []).some((re) => re.test(error))));
+  assert.deepEqual(unexpected, [], 'the page logged errors');
 });
 
 function center([x1, y1, x2, y2]) {
@@ -57,7 +60,8 @@ describe('the page', () => {
     assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
   });
 
-  test('presses land on the same screen pixels at every scale', async () => {
+  test('presses land on the same screen pixels at every scale', { timeout: kLongTestMs },
+       async () => {
     const cases = [
       { viewport: { width: 1400, height: 1100 }, deviceScaleFactor: 1 },  // 2 x 2 a pixel
       { viewport: { width: 1000, height: 800 }, deviceScaleFactor: 2 },  // 3 x 3 device pixels
@@ -73,10 +77,16 @@ describe('the page', () => {
           page, (screen) => differingPixels(screen, before, kSoundBox) > 0,
           { what: `the sound box toggled at ${JSON.stringify(options)}` });
       await settledScreen(page);
-      // Just below it, in the gap between two boxes: nothing.
+      // Just below it, in the gap between two boxes: nothing. A press that acts follows, and
+      // presses are taken in order: once the box is back, a miss that acted would show.
       await pressAt(page, kSoundBox[0], kSoundBox[3] + 1);
-      await page.waitForTimeout(300);
-      assert.equal(differingPixels(await settledScreen(page), toggled), 0,
+      // A moment apart, so that the game reads the two presses one by one rather than as two
+      // presses at the last one's place.
+      await page.waitForTimeout(100);
+      await pressAt(page, kSoundBox[2], kSoundBox[3]);
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, toggled, kSoundBox) > 0,
+                               { what: `the sound box back at ${JSON.stringify(options)}` });
+      assert.equal(differingPixels(await settledScreen(page), before), 0,
                    `a press in the gap at ${JSON.stringify(options)}`);
     }
   });
@@ -161,6 +171,7 @@ describe('playing', () => {
     await waitForScreen(page);
     const dealt = await deal(page);
     // The stores stay empty, the controls as they were.
+    for (const store of kStores) assert.equal(differingPixels(dealt, shared.picture, store), 0);
     assert.equal(differingPixels(dealt, shared.picture, [0, 300, 639, 479]), 0);
   });
 
@@ -272,12 +283,16 @@ describe('playing', () => {
     assert.equal(await page.evaluate(() => window.tumbrix.status), 0);
     const black = new Int8Array(640 * 480);
     assert.equal(differingPixels(await readScreen(page), black), 0);
-    // A new game on the same page, with nothing fetched again.
+    // A new game on the same page, with nothing fetched again (the worker has kept the
+    // version by then, and asks for nothing more).
+    await page.evaluate(async () => { await navigator.serviceWorker.ready; });
+    const asked = shared.server.requests.length;
     await page.evaluate(() => { window.sameDocument = true; });
     await page.locator('#play-again').click();
     await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) === 0,
                              { what: 'the picture again' });
     assert.equal(await page.evaluate(() => window.sameDocument), true);
+    assert.deepEqual(shared.server.requests.slice(asked), [], 'requests after Play again');
     await deal(page);
   });
 
@@ -297,8 +312,9 @@ describe('playing', () => {
     await waitForScreenWhere(page, (screen) => differingPixels(screen, before, kSoundBox) > 0,
                              { what: 'the sound box toggled by a tap' });
     await settledScreen(page);
-    // The count field's switch answers a right press only.
-    await touch(...kCountSwitch, 700);
+    // The count field's switch answers a right press only. Held three times the half second,
+    // so that a stalled page cannot make it a tap.
+    await touch(...kCountSwitch, 1500);
     await waitForScreenWhere(page, (screen) => differingPixels(screen, before, kCountField) > 0,
                              { what: 'the count field switched on by a long press' });
     // A touch the browser takes back is no press, and cannot be cancelled: asking would log an
@@ -308,8 +324,13 @@ describe('playing', () => {
     await session.send('Input.dispatchTouchEvent',
                        { type: 'touchStart', touchPoints: [{ x: point.x, y: point.y }] });
     await session.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
-    await page.waitForTimeout(300);
-    assert.equal(differingPixels(await settledScreen(page), settled), 0);
+    // A tap that acts follows: once it has, a cancelled touch that acted would show.
+    await touch(...center(kSoundBox), 50);
+    const after = await waitForScreenWhere(
+        page, (screen) => differingPixels(screen, settled, kSoundBox) > 0,
+        { what: 'the sound box toggled by the tap after the cancelled touch' });
+    assert.equal(differingPixels(await settledScreen(page), settled),
+                 differingPixels(after, settled, kSoundBox));
   });
 });
 

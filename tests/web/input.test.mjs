@@ -10,12 +10,13 @@ import { browserFixture, openGame, waitForScreen } from './support.mjs';
 const shared = browserFixture();
 let open = [];
 
+// Every page is closed before any is judged, so that one test's errors never leave pages open
+// for the next.
 afterEach(async () => {
-  for (const game of open) {
-    await game.context.close();
-    assert.deepEqual(game.errors, [], 'the page logged errors');
-  }
+  const games = open;
   open = [];
+  await Promise.all(games.map((game) => game.context.close()));
+  assert.deepEqual(games.flatMap((game) => game.errors), [], 'the page logged errors');
 });
 
 async function newGame() {

@@ -8,10 +8,12 @@ import path from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
-  browserFixture, decodePicture, differingPixels, dropFiles, encodePicture, kPalette, makePng,
-  openGame, readScreen, settledScreen, waitForScreen, waitForScreenWhere,
+  browserFixture, decodePicture, differingPixels, dropFiles, encodePicture, kLongTestMs, kPalette,
+  makePng, openGame, pressAt, readScreen, settledScreen, waitForScreen, waitForScreenWhere,
 } from './support.mjs';
 
+// The sound box's middle: a press there toggles its cross.
+const kSoundBoxMiddle = [187, 327];
 const kRule = /a picture is a PNG of 640 x 480 pixels in the 16 screen colours, or a picture file of 160000 bytes/;
 
 const shared = browserFixture();
@@ -34,6 +36,12 @@ async function withGame(body) {
 }
 
 describe('a picture of the player\'s own', () => {
+  // The pictures below are judged by the pattern: the tests' encoder must be the decoder's
+  // inverse, or a picture shown wrongly could still match.
+  test('the tests\' picture file decodes to its pattern', () => {
+    assert.equal(differingPixels(decodePicture(pictureFileOfIndices()), indices), 0);
+  });
+
   const kAccepted = [
     { what: 'a PNG of palette indices', bytes: () => makePng(
         { width: 640, height: 480, palette: kPalette, index: colourAt }) },
@@ -44,11 +52,10 @@ describe('a picture of the player\'s own', () => {
     { what: 'a picture file of 160000 bytes', bytes: () => pictureFileOfIndices() },
   ];
   for (const { what, bytes } of kAccepted) {
-    test(`${what} is shown exactly, kept, and given up for the default one`, async () => {
+    test(`${what} is shown exactly, kept, and given up for the default one`,
+         { timeout: kLongTestMs }, async () => {
       await withGame(async (page) => {
         const content = bytes();
-        // Decoded as the game shows a picture file, the expected screen is the pattern itself.
-        assert.equal(differingPixels(decodePicture(pictureFileOfIndices()), indices), 0);
         await page.locator('#picture').setInputFiles(
             { name: 'mine.png', mimeType: 'application/octet-stream', buffer: Buffer.from(content) });
         await waitForScreenWhere(page, (screen) => differingPixels(screen, indices) === 0,
@@ -94,9 +101,8 @@ describe('a picture of the player\'s own', () => {
     test(`${what} is refused with a notice; the game goes on untouched`, async () => {
       await withGame(async (page) => {
         await page.keyboard.press('Space');
-        const dealt = await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) > 0,
-                                               { what: 'the deal' });
-        assert.ok(dealt);
+        await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) > 0,
+                                 { what: 'the deal' });
         const before = await settledScreen(page);
         await page.evaluate(() => { window.sameDocument = true; });
         await dropFiles(page, files);
@@ -109,6 +115,10 @@ describe('a picture of the player\'s own', () => {
         assert.equal(await page.evaluate(() => localStorage.length), 0);
         assert.equal(await page.evaluate(() => window.tumbrix.status), null);
         assert.equal(differingPixels(await readScreen(page), before), 0);
+        // And the game goes on: a press on the sound box still toggles it.
+        await pressAt(page, ...kSoundBoxMiddle);
+        await waitForScreenWhere(page, (screen) => differingPixels(screen, before) > 0,
+                                 { what: 'the game answering a press after the refusal' });
       });
     });
   }

@@ -1,6 +1,7 @@
 // What the browser tests and the web bench share: a static server on 127.0.0.1 for the web
 // build, the system's chromium driven by Playwright, and readers of the canvas, the picture
 // file format and the game's font, so that a test can say what the screen must show.
+import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
@@ -32,6 +33,17 @@ const kTypes = {
   '.webmanifest': 'application/manifest+json',
 };
 
+// The page and its worker before the build wrote a version into them, and the script that does.
+const pageTemplate = path.join(repoRoot, 'build/web-tools/page/index.html');
+const workerTemplate = path.join(repoRoot, 'src/platform/web/sw.js');
+const stampScript = path.join(repoRoot, 'src/platform/web/stamp_folder.py');
+
+// Writes a folder's page and worker as the build does, for the files the folder holds now and
+// under `version`: a copy of the web folder with a file changed becomes a version of its own.
+export function stampFolder(folder, version) {
+  execFileSync('python3', [stampScript, folder, pageTemplate, workerTemplate, version]);
+}
+
 // Serves the web folder; `missing` names files that answer 404 as if they were not there, and
 // `handle(name, request, response)` may answer a request itself (returning true when it has);
 // with `compress`, answers go gzipped to a browser that takes them so.
@@ -40,7 +52,7 @@ export async function startServer({ folder = webFolder, missing = [], handle = n
   const requests = [];
   const server = http.createServer(async (request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    if (name === '/') name = '/index.html';
+    if (name.endsWith('/')) name += 'index.html';
     requests.push(name);
     if (handle && await handle(path.basename(name), request, response)) return;
     const file = path.join(folder, path.normalize(name));
@@ -111,9 +123,14 @@ export function browserFixture({ serve = true } = {}) {
   return shared;
 }
 
-// A page of the game; every console error and uncaught exception is kept in `errors`.
-export async function openGame(browser, url, { viewport = { width: 800, height: 600 } } = {}) {
-  const context = await browser.newContext({ viewport });
+// A limit for a test that loads the page several times: above what it takes on a loaded
+// machine, far below the command line's limit for a whole file.
+export const kLongTestMs = 240000;
+
+// A page of the game in a context of its own, made with every option given (viewport, device
+// scale factor, touch, mobile); every console error and uncaught exception is kept in `errors`.
+export async function openGame(browser, url, options = {}) {
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 }, ...options });
   const page = await context.newPage();
   const errors = [];
   page.on('console', (message) => {

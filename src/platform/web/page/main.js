@@ -2,8 +2,12 @@
 // failure, takes the player's own picture and makes the page an app that plays offline.
 import { installBar, offerDefaultPicture, say, unsay } from './bar.js';
 import { keepLevel, kComputerLevels, levelFromAddress, storedLevel } from './computer.js';
-import { defaultPictureBytes, loadModule, LoadFailure } from './loader.js';
-import { forgetPicture, keepPicture, kPictureRule, pictureOfFile, storedPicture } from './picture.js';
+import {
+  defaultPictureBytes, dropCachedVersion, keepVersion, loadModule, LoadFailure, mayBeCached,
+} from './loader.js';
+import {
+  forgetPicture, keepPicture, kPictureRule, pictureOfFile, storedPicture,
+} from './picture.js';
 import { canvas, firstScreenMs, forgetScreen, installScreen, showScreen } from './screen.js';
 
 const kSlowPictureMs = 400;
@@ -48,21 +52,64 @@ function startGame() {
   page.runtimeReady = false;
   if (page.stop) page.stop();
   page.stop = null;
+  const starting = game;
   const Module = {
     tumbrix: page,
     // The desktop's option, read by the program's own command line.
     arguments: [`--computer=${computerLevel}`],
     instantiateWasm(imports, receive) {
       // The game starts in a task of its own, not after the script's in the same one.
-      WebAssembly.instantiate(game.compiled, imports)
-          .then((instance) => setTimeout(() => receive(instance)));
+      WebAssembly.instantiate(starting.compiled, imports)
+          .then((instance) => setTimeout(() => {
+            try {
+              receive(instance);
+            } catch (error) {
+              startFailed(starting, new LoadFailure(`tumbrix.js failed to start (${error}).`));
+              return;
+            }
+            // A version that has started is worth keeping.
+            keepVersion();
+          }))
+          .catch((error) => startFailed(starting, new LoadFailure(
+              `tumbrix.wasm does not fit tumbrix.js (${error}).`)));
       return {};
     },
+    onAbort: (what) => startFailed(starting, new LoadFailure(`the game stopped (${what}).`)),
     print: () => {},
     printErr: () => {},
   };
   page.moduleArguments = Module.arguments.slice();
-  game.run(Module);
+  try {
+    starting.run(Module);
+  } catch (error) {
+    startFailed(starting, new LoadFailure(`tumbrix.js failed to start (${error}).`));
+  }
+}
+
+function showFailure(error) {
+  if (!(error instanceof LoadFailure)) error = new LoadFailure(error.message);
+  document.getElementById('failure-text').textContent =
+      `The game could not be loaded: ${error.message}`;
+  failure.hidden = false;
+  canvas.hidden = true;
+  playAgain.hidden = true;
+  consoleText.hidden = true;
+}
+
+// A version that cannot start is no version to keep: it is dropped, and the network tried once
+// before the page says what failed.
+async function startFailed(failed, error) {
+  if (game !== failed) return;  // already given up
+  game = null;
+  picture = null;
+  if (page.stop) page.stop();
+  page.stop = null;
+  if (mayBeCached()) {
+    await dropCachedVersion();
+    load();
+    return;
+  }
+  showFailure(error);
 }
 
 // Another level starts a new game with it, as another picture does.
@@ -102,11 +149,12 @@ async function load() {
     page.pictureBytes = bytes;
   } catch (error) {
     picture = null;
-    if (!(error instanceof LoadFailure)) error = new LoadFailure(error.message);
-    document.getElementById('failure-text').textContent =
-        `The game could not be loaded: ${error.message}`;
-    failure.hidden = false;
-    canvas.hidden = true;
+    if (mayBeCached()) {
+      await dropCachedVersion();
+      load();
+    } else {
+      showFailure(error);
+    }
     return;
   } finally {
     clearTimeout(slow);
@@ -114,10 +162,7 @@ async function load() {
   }
   canvas.hidden = false;
   // The game's script runs in a task of its own, not in the one that took the files in.
-  setTimeout(() => {
-    startGame();
-    registerServiceWorker();
-  });
+  setTimeout(startGame);
 }
 
 // A picture of the player's own, chosen or dropped: kept and played at once, or refused
@@ -160,14 +205,6 @@ async function takePictures(files, folders = new Set()) {
     page.pictureBytes = pictureFile;
     startGame();
   }
-}
-
-// Installed, or after one visit, the page plays with no network.
-let workerRegistered = false;
-function registerServiceWorker() {
-  if (!('serviceWorker' in navigator) || workerRegistered) return;
-  workerRegistered = true;
-  navigator.serviceWorker.register('sw.js').catch(() => {});
 }
 
 installScreen();
