@@ -2,19 +2,21 @@
 // backend (tools/screenshot) and puts it here as a palette PNG, which this script unpacks at
 // once, with no wait for the browser's image decoder. It goes on the canvas the game draws on,
 // as the game draws it (nearest at the whole factor, which the browser smooths down to the
-// page), and the game's own first frame then draws the same pixels over it. A picture of the
-// player's own waits for the game: this one would be the wrong screen.
+// page); the game's own first frame is the same pixels, and takes its place without a change.
+// A picture of the player's own waits for the game: this one would be the wrong screen.
 import { kStoredPictureKey } from './storage.js';
 
 const kFirstScreenPng = '@FIRST_SCREEN@';
 
-// What screen.js takes over: the unpacked screen (on a canvas, and as RGBA words), when it was
-// shown, and whether the game came first.
+// What screen.js takes over: the unpacked screen (on a canvas, and as rows of RGBA words), when
+// it was shown, and whether the game came first.
 const firstScreen = { source: null, pixels: null, shownMs: null, gameFirst: false };
 window.tumbrixFirstScreen = firstScreen;
 
-// Inflates a zlib stream into `out`; returns the bytes written.
-function inflate(data, out) {
+// Inflates a zlib stream whose every byte is two pixels: byte b becomes the words left[b] and
+// right[b] of `out`. Returns the bytes inflated. A run repeated from far enough back is copied
+// whole by the browser.
+function inflate(data, out, left, right) {
   let at = 2;  // past the zlib header
   let bitBuffer = 0;
   let bitCount = 0;
@@ -80,9 +82,11 @@ function inflate(data, out) {
       bitBuffer = 0;
       bitCount = 0;
       const length = data[at] | (data[at + 1] << 8);
-      out.set(data.subarray(at + 4, at + 4 + length), written);
+      for (let i = at + 4, end = i + length; i < end; ++i, ++written) {
+        out[2 * written] = left[data[i]];
+        out[2 * written + 1] = right[data[i]];
+      }
       at += 4 + length;
-      written += length;
       continue;
     }
     let lengths;
@@ -113,7 +117,9 @@ function inflate(data, out) {
     for (;;) {
       let symbol = decode(literalCode);
       if (symbol < 256) {
-        out[written++] = symbol;
+        out[2 * written] = left[symbol];
+        out[2 * written + 1] = right[symbol];
+        ++written;
       } else if (symbol === 256) {
         break;
       } else {
@@ -122,8 +128,14 @@ function inflate(data, out) {
         const distanceSymbol = decode(distanceCode);
         const distance = kDistanceBase[distanceSymbol] +
                          bits(distanceSymbol < 4 ? 0 : (distanceSymbol >> 1) - 1);
-        for (let end = written + length; written < end; ++written)
-          out[written] = out[written - distance];
+        const to = 2 * written;
+        const from = to - 2 * distance;
+        if (distance >= length) {
+          out.copyWithin(to, from, from + 2 * length);
+        } else {
+          for (let i = 0; i < 2 * length; ++i) out[to + i] = out[from + i];
+        }
+        written += length;
       }
     }
   }
@@ -131,7 +143,8 @@ function inflate(data, out) {
 }
 
 // The build's PNG as RGBA pixels: 4 bits a pixel, a palette, every row unfiltered, as the
-// build writes it. Null for anything else.
+// build writes it; null for anything else. The image is two pixels wider than the screen: each
+// row starts with the two words its filter byte became, which the drawing leaves off.
 function unpackFirstScreen() {
   const binary = atob(kFirstScreenPng);
   const png = new Uint8Array(binary.length);
@@ -148,7 +161,7 @@ function unpackFirstScreen() {
     if (type === 'IHDR') {
       width = word(at + 8);
       height = word(at + 12);
-      if (body[8] !== 4 || body[9] !== 3 || body[12] !== 0) return null;
+      if (body[8] !== 4 || body[9] !== 3 || body[12] !== 0 || width % 2) return null;
     } else if (type === 'PLTE') {
       palette = body;
     } else if (type === 'IDAT') {
@@ -159,12 +172,6 @@ function unpackFirstScreen() {
   if (!palette || !width) return null;
   const stream = new Uint8Array(data.reduce((sum, part) => sum + part.length, 0));
   data.reduce((offset, part) => { stream.set(part, offset); return offset + part.length; }, 0);
-  const rowBytes = width / 2 + 1;
-  const rows = new Uint8Array(rowBytes * height);
-  if (inflate(stream, rows) !== rows.length) return null;
-  // Each byte holds two pixels: its two words in the image, looked up.
-  const image = new ImageData(width, height);
-  const rgba = new Uint32Array(image.data.buffer);
   const colours = new Uint32Array(16);
   for (let i = 0; i < palette.length / 3 && i < 16; ++i)
     colours[i] = 0xFF000000 | (palette[3 * i + 2] << 16) | (palette[3 * i + 1] << 8) | palette[3 * i];
@@ -174,15 +181,14 @@ function unpackFirstScreen() {
     left[byte] = colours[byte >> 4];
     right[byte] = colours[byte & 15];
   }
-  for (let y = 0, out = 0; y < height; ++y) {
-    if (rows[y * rowBytes] !== 0) return null;
-    for (let at = y * rowBytes + 1, end = at + width / 2; at < end; ++at) {
-      const byte = rows[at];
-      rgba[out++] = left[byte];
-      rgba[out++] = right[byte];
-    }
-  }
-  return image;
+  const stride = width + 2;
+  const image = new ImageData(stride, height);
+  const rgba = new Uint32Array(image.data.buffer);
+  if (inflate(stream, rgba, left, right) !== (stride / 2) * height) return null;
+  // Filter 0 is the only byte whose two words are both colour 0's.
+  for (let y = 0; y < height; ++y)
+    if (rgba[y * stride] !== colours[0] || rgba[y * stride + 1] !== colours[0]) return null;
+  return { image, width, height, stride, rgba };
 }
 
 function ownPictureStored() {
@@ -204,9 +210,9 @@ function showFirstScreen() {
   const source = document.createElement('canvas');
   source.width = image.width;
   source.height = image.height;
-  source.getContext('2d', { alpha: false }).putImageData(image, 0, 0);
+  source.getContext('2d', { alpha: false }).putImageData(image.image, -2, 0);
   firstScreen.source = source;
-  firstScreen.pixels = new Uint32Array(image.data.buffer);
+  firstScreen.pixels = { words: image.rgba, stride: image.stride, first: 2 };
   const canvas = document.getElementById('screen');
   const factor = window.tumbrixLayout();
   canvas.width = image.width * factor;

@@ -41,9 +41,11 @@ function firstScreenAlreadyShown(image, left, top, width, height) {
   if (!firstScreen || firstScreen.shownMs === null || firstScreen.gameFirst) return false;
   if (left !== 0 || top !== 0 || width !== kWidth || height !== kHeight) return false;
   const game = new Uint32Array(image.data.buffer, image.data.byteOffset, kWidth * kHeight);
-  const early = firstScreen.pixels;
-  for (let i = 0; i < game.length; ++i)
-    if (game[i] !== early[i]) return false;
+  const { words, stride, first } = firstScreen.pixels;
+  for (let y = 0; y < kHeight; ++y) {
+    for (let x = 0, at = y * stride + first; x < kWidth; ++x, ++at)
+      if (game[y * kWidth + x] !== words[at]) return false;
+  }
   return true;
 }
 
