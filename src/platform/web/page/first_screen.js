@@ -217,13 +217,12 @@ function showFirstScreen() {
   const factor = window.tumbrixLayout();
   canvas.width = image.width * factor;
   canvas.height = image.height * factor;
-  // In the next frame, as the game draws its first screen.
+  // Drawn at once: the next frame shows it.
+  const context = canvas.getContext('2d', { alpha: false });
+  context.imageSmoothingEnabled = false;
+  context.drawImage(source, 0, 0, canvas.width, canvas.height);
   requestAnimationFrame(() => {
-    if (firstScreen.gameFirst) return;
-    const context = canvas.getContext('2d', { alpha: false });
-    context.imageSmoothingEnabled = false;
-    context.drawImage(source, 0, 0, canvas.width, canvas.height);
-    firstScreen.shownMs = performance.now();
+    if (!firstScreen.gameFirst) firstScreen.shownMs = performance.now();
   });
 }
 
