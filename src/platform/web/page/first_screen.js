@@ -114,8 +114,19 @@ function inflate(data, out, left, right) {
     }
     const literalCode = code(lengths.subarray(0, literals));
     const distanceCode = code(lengths.subarray(literals));
+    // The literal code's lookup written out here: it runs once a symbol, the most of the work.
+    const literalEntries = literalCode.entries;
+    const literalLongest = literalCode.longest;
+    const literalMask = (1 << literalLongest) - 1;
     for (;;) {
-      let symbol = decode(literalCode);
+      while (bitCount < literalLongest) {
+        bitBuffer |= (data[at++] | 0) << bitCount;
+        bitCount += 8;
+      }
+      const entry = literalEntries[bitBuffer & literalMask];
+      bitBuffer >>>= entry & 15;
+      bitCount -= entry & 15;
+      let symbol = entry >> 4;
       if (symbol < 256) {
         out[2 * written] = left[symbol];
         out[2 * written + 1] = right[symbol];
