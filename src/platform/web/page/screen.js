@@ -10,6 +10,7 @@ source.height = kHeight;
 let sourceContext = source.getContext('2d', { alpha: false });
 let shown = false;  // nothing to draw before the first screen, the game's or the build's
 let gameShown = false;  // the game has drawn its first screen
+let firstScreenOnCanvas = false;  // the build's picture of the first screen is what the canvas shows
 
 // Draws the rectangle of game pixels (the whole screen when not given).
 function draw(left = 0, top = 0, width = kWidth, height = kHeight) {
@@ -22,7 +23,8 @@ function draw(left = 0, top = 0, width = kWidth, height = kHeight) {
 
 // A new game draws its first screen afresh.
 export function forgetScreen() {
-  shown = false;
+  // The build's picture of the first screen stays the screen until the first game draws.
+  if (!firstScreenOnCanvas || firstScreen.gameFirst) shown = false;
   gameShown = false;
 }
 
@@ -33,12 +35,13 @@ function takeFirstScreen() {
   source = firstScreen.source;
   sourceContext = source.getContext('2d', { alpha: false });
   shown = true;
+  firstScreenOnCanvas = true;
 }
 
 // Whether the game's first screen is the build's picture of it, already on the canvas: then
 // drawing it again would change no pixel.
 function firstScreenAlreadyShown(image, left, top, width, height) {
-  if (!firstScreen || firstScreen.shownMs === null || firstScreen.gameFirst) return false;
+  if (!firstScreenOnCanvas || firstScreen.gameFirst) return false;
   if (left !== 0 || top !== 0 || width !== kWidth || height !== kHeight) return false;
   const game = new Uint32Array(image.data.buffer, image.data.byteOffset, kWidth * kHeight);
   const { words, stride, first } = firstScreen.pixels;
@@ -79,6 +82,8 @@ function layOut() {
   if (canvas.width !== kWidth * factor) {
     canvas.width = kWidth * factor;
     canvas.height = kHeight * factor;
+    // A new size clears the canvas: only a screen drawn again is on it.
+    if (!shown) firstScreenOnCanvas = false;
     draw();
   }
 }
