@@ -1,5 +1,5 @@
 // Measures the web build as a player feels it, in the system's chromium on a local server:
-// the folder's weight, the picture's arrival (from the server and from the offline cache),
+// the folder's weight, the first screen's arrival (from the server and from the offline cache),
 // Lighthouse's scores on a phone, the pace of a deal, the answer to a press and the CPU at
 // rest. Prints one table (Markdown rows). Argument: runs per figure (default 5).
 import { execFile } from 'node:child_process';
@@ -53,7 +53,7 @@ async function pageWeight() {
 // browser driver puts in to wait on the page would take the page's own thread while it loads.
 function reportFirstScreen() {
   const look = () => {
-    if (window.tumbrix && window.tumbrix.presents > 0) {
+    if (window.tumbrix && window.tumbrix.firstScreenMs != null) {
       window.pictureFrameMs = performance.now();
       console.log('tumbrix: first screen');
       return;
@@ -76,9 +76,11 @@ function firstScreen(page) {
   });
 }
 
-// Navigation start to the first canvas update (the whole picture at once) and to the frame
-// that shows it, each visit in a fresh browser context.
+// Navigation start to the first screen on the canvas (the build's picture of it, or the game's
+// own frame, whichever comes first), to the frame after it and to the game's own first frame,
+// each visit in a fresh browser context.
 async function arrivals(browser, url) {
+  const firstScreens = [];
   const presented = [];
   const shown = [];
   for (let run = 0; run < runs; ++run) {
@@ -88,12 +90,15 @@ async function arrivals(browser, url) {
     const shownFirst = firstScreen(page);
     await page.goto(url, { waitUntil: 'commit' });
     await shownFirst;
-    const times = await page.evaluate(() => [window.tumbrix.firstPresentMs, window.pictureFrameMs]);
-    presented.push(times[0]);
-    shown.push(times[1]);
+    await page.waitForFunction(() => window.tumbrix.firstPresentMs != null);
+    const times = await page.evaluate(() => [window.tumbrix.firstScreenMs,
+                                             window.tumbrix.firstPresentMs, window.pictureFrameMs]);
+    firstScreens.push(times[0]);
+    presented.push(times[1]);
+    shown.push(times[2]);
     await context.close();
   }
-  return { presented: median(presented), shown: median(shown) };
+  return { firstScreen: median(firstScreens), presented: median(presented), shown: median(shown) };
 }
 
 // The game's page, and beside it a bare page that shows one picture as the game does: how long
@@ -107,10 +112,13 @@ async function pictureArrival(browser, url) {
   } finally {
     await barePage.close();
   }
-  row('web: navigation to the picture on the canvas, median',
-      `${game.presented.toFixed(0)} ms (in a frame: ${game.shown.toFixed(0)} ms); a bare page ` +
-      `drawing one picture the same way: ${bare.presented.toFixed(0)} ms (in a frame: ` +
-      `${bare.shown.toFixed(0)} ms)`, '<= 150 ms');
+  const ratio = game.firstScreen / bare.firstScreen;
+  row('web: navigation to the first screen on the page, median',
+      `${game.firstScreen.toFixed(0)} ms (in a frame: ${game.shown.toFixed(0)} ms; the game's own ` +
+      `first frame: ${game.presented.toFixed(0)} ms); a bare page drawing one picture the same ` +
+      `way: ${bare.firstScreen.toFixed(0)} ms (in a frame: ${bare.shown.toFixed(0)} ms); ` +
+      `${ratio.toFixed(2)} times the bare page: ${ratio <= 1.25 ? 'met' : 'missed'}`,
+      '<= 1.25 times the bare page');
 }
 
 // The same with no network, after one visit: everything from the service worker's cache.
@@ -127,16 +135,20 @@ async function pictureFromCache(browser, url) {
   }
   await context.setOffline(true);
   await page.addInitScript(reportFirstScreen);
+  const firstScreens = [];
   const presented = [];
   for (let run = 0; run < runs; ++run) {
     const shownFirst = firstScreen(page);
     await page.reload({ waitUntil: 'commit' });
     await shownFirst;
+    await page.waitForFunction(() => window.tumbrix.firstPresentMs != null);
+    firstScreens.push(await page.evaluate(() => window.tumbrix.firstScreenMs));
     presented.push(await page.evaluate(() => window.tumbrix.firstPresentMs));
   }
   await context.close();
-  row('web: navigation to the picture on the canvas, offline from the cache, median',
-      `${median(presented).toFixed(0)} ms`, '<= 100 ms');
+  row('web: navigation to the first screen on the page, offline from the cache, median',
+      `${median(firstScreens).toFixed(0)} ms (the game's own first frame: ` +
+      `${median(presented).toFixed(0)} ms)`, '<= 100 ms');
 }
 
 // Lighthouse on a phone (its slow 4G and 4x slower CPU), once on a plain static server and
@@ -160,7 +172,7 @@ async function lighthouse(compress) {
         `best practices ${score('best-practices')}, SEO ${score('seo')} (FCP ` +
         `${audit('first-contentful-paint')}, LCP ${audit('largest-contentful-paint')}, TBT ` +
         `${audit('total-blocking-time')}, CLS ${audit('cumulative-layout-shift')})`,
-        'performance >= 95, the others 100');
+        'performance 100, the others 100');
   } finally {
     await server.close();
     await rm(profile, { recursive: true, force: true });

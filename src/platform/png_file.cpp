@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,6 +68,60 @@ std::FILE* OpenRegularFile(const std::string& path, std::string& error) {
   return file;
 }
 
+constexpr std::size_t kSignatureBytes = 8;
+constexpr std::size_t kBitDepthOffset = 8;  // in the header chunk's data
+// No picture's PNG comes near this; a larger file is refused before it is read.
+constexpr long kLargestPngBytes = 64L << 20;
+
+bool IsPng(const std::vector<std::uint8_t>& bytes) {
+  static constexpr std::uint8_t kSignature[kSignatureBytes] = {0x89, 'P',  'N',  'G',
+                                                               '\r', '\n', 0x1A, '\n'};
+  return bytes.size() >= kSignatureBytes && std::equal(kSignature, kSignature + 8, bytes.begin());
+}
+
+// The whole of an open file, up to kLargestPngBytes.
+std::optional<std::vector<std::uint8_t>> ReadSmallFile(std::FILE* file, const std::string& path,
+                                                       std::string& error) {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t block[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes.insert(bytes.end(), block, block + got);
+    if (bytes.size() > static_cast<std::size_t>(kLargestPngBytes)) {
+      error = path + ": a PNG too large to read";
+      return std::nullopt;
+    }
+  }
+  if (std::ferror(file)) {
+    error = path + ": cannot read: " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// Takes out the chunks that say how to shift the stored colours (gamma, chromaticities, the
+// colour profile), leaving every other chunk and its check as it was. A chunk that runs past
+// the end ends the walk: the decoder reports it.
+void DropColourSpaceChunks(std::vector<std::uint8_t>& bytes) {
+  if (!IsPng(bytes)) return;
+  std::size_t at = kSignatureBytes;
+  while (at + 12 <= bytes.size()) {
+    const std::size_t length = static_cast<std::size_t>(bytes[at]) << 24 |
+                               static_cast<std::size_t>(bytes[at + 1]) << 16 |
+                               static_cast<std::size_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+    if (length > bytes.size() - at - 12) return;
+    const std::string type(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    const std::size_t end = at + 12 + length;
+    if (type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "iCCP") {
+      bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    } else {
+      at = end;
+    }
+  }
+}
+
 }  // namespace
 
 bool WriteIndexedPng(const std::string& path, int width, int height,
@@ -118,16 +173,28 @@ std::optional<IndexedImage> ReadIndexedPng(const std::string& path, std::string&
                                            const PngSizeCheck& check_size) {
   std::FILE* file = OpenRegularFile(path, error);
   if (file == nullptr) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> bytes = ReadSmallFile(file, path, error);
+  std::fclose(file);
+  if (!bytes) return std::nullopt;
   const auto fail = [&](png_image& image, const std::string& reason) {
     error = path + ": " + reason;
     png_image_free(&image);
-    std::fclose(file);
     return std::nullopt;
   };
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_stdio(&image, file)) {
+  // A picture's colours are the samples as stored, as an editor shows them: a 16-bit sample
+  // is a precision no picture of 16 colours needs, and the colour space chunks would have the
+  // decoder shift every colour. The page sees the samples the same way.
+  if (bytes->size() > kSignatureBytes + 8 + kBitDepthOffset && IsPng(*bytes) &&
+      (*bytes)[kSignatureBytes + 8 + kBitDepthOffset] == 16) {
+    return fail(image,
+                "16 bits a sample; a picture has 8 bits a sample at most (save it "
+                "with 8 bits, or with a palette)");
+  }
+  DropColourSpaceChunks(*bytes);
+  if (!png_image_begin_read_from_memory(&image, bytes->data(), bytes->size())) {
     return fail(image, std::string("cannot read PNG: ") + image.message);
   }
   // Only the header has been read: a size stated out of bounds is refused before the decoder
@@ -147,7 +214,6 @@ std::optional<IndexedImage> ReadIndexedPng(const std::string& path, std::string&
   if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
     return fail(image, std::string("cannot read PNG: ") + image.message);
   }
-  std::fclose(file);
   IndexedImage result;
   result.width = static_cast<int>(image.width);
   result.height = static_cast<int>(image.height);

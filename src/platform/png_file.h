@@ -31,9 +31,11 @@ std::optional<std::vector<std::uint8_t>> EncodeIndexedPng(int width, int height,
 // that size, or nothing to go on.
 using PngSizeCheck = std::function<std::optional<std::string>(int width, int height)>;
 
-// Reads a PNG of any kind and maps every pixel to the palette entry of exactly its colour;
-// nullopt with `error` set when the file cannot be read, `check_size` refuses its size, or a
-// pixel has another colour. Only a regular file is read, and its open never waits.
+// Reads a PNG of up to 8 bits a sample, of any colour type, and maps every pixel to the
+// palette entry of exactly its stored colour (gamma and colour space chunks are ignored);
+// nullopt with `error` set when the file cannot be read, has 16-bit samples, `check_size`
+// refuses its size, or a pixel has another colour. Only a regular file is read, and its open
+// never waits.
 std::optional<IndexedImage> ReadIndexedPng(const std::string& path, std::string& error,
                                            const PngSizeCheck& check_size = {});
 

@@ -12,9 +12,11 @@
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,48 @@ TEST_F(PictureConverterTest, MessagesNameTheConverterAsItWasStarted) {
   EXPECT_EQ(Bytes(Path("old.dat")), old_picture_);
   EXPECT_EQ(Bytes(Path("again.png")), old_png_);
   EXPECT_EQ(RunConverter("picture_png", {}).second.substr(0, 19), "usage: picture_png ");
+}
+
+// The shared table of PNG cases, which the page's test reads too: the converter takes exactly
+// the files the page takes, into the same picture file, and refuses the others with a reason.
+std::uint32_t Fnv1a(const std::vector<std::uint8_t>& bytes) {
+  std::uint32_t hash = 0x811C9DC5u;
+  for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x01000193u;
+  return hash;
+}
+
+TEST_F(PictureConverterTest, PngCasesAreJudgedAsThePageJudgesThem) {
+  std::ifstream table(fs::path(TUMBRIX_PNG_CASES) / "cases.txt");
+  ASSERT_TRUE(table) << "no table of PNG cases";
+  std::string line;
+  int cases = 0;
+  while (std::getline(table, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t first_tab = line.find('\t');
+    const std::size_t second_tab = line.find('\t', first_tab + 1);
+    ASSERT_NE(second_tab, std::string::npos) << line;
+    const std::string name = line.substr(0, first_tab);
+    const std::string verdict = line.substr(first_tab + 1, second_tab - first_tab - 1);
+    const std::string detail = line.substr(second_tab + 1);
+    SCOPED_TRACE(name);
+    ++cases;
+    const std::string target = Path("case.dat");
+    fs::remove(target);
+    try {
+      PngToPictureFile((fs::path(TUMBRIX_PNG_CASES) / name).string(), target);
+      ASSERT_EQ(verdict, "take") << "taken";
+      char hash[9];
+      std::snprintf(hash, sizeof hash, "%08x", Fnv1a(Bytes(target)));
+      EXPECT_EQ(hash, detail);
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(verdict, "refuse") << error.what();
+      if (detail != "-") {
+        EXPECT_NE(std::string(error.what()).find(detail), std::string::npos) << error.what();
+      }
+      EXPECT_FALSE(fs::exists(target));
+    }
+  }
+  EXPECT_GE(cases, 20);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // saves it, or a picture file of 160000 bytes, is shown exactly and kept; anything else is
 // refused with a notice that says what a picture must be, and the game goes on untouched.
 import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
 import { describe, test } from 'node:test';
 
 import {
@@ -130,5 +133,61 @@ describe('a picture of the player\'s own', () => {
       assert.equal(await page.evaluate(() => localStorage.length), 0);
       assert.equal(differingPixels(await readScreen(page), before), 0);
     });
+  });
+});
+
+describe('a picture where the browser keeps nothing, and a folder', () => {
+  test('with storage blocked, a good picture plays for this visit, and says so', async () => {
+    const context = await shared.browser.newContext({ viewport: { width: 800, height: 600 } });
+    // As a browser that blocks a site's storage: every use of it throws.
+    await context.addInitScript(() => {
+      Object.defineProperty(window, 'localStorage', {
+        get() { throw new DOMException('access to storage is denied', 'SecurityError'); },
+      });
+    });
+    try {
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(String(error)));
+      await page.goto(shared.server.url);
+      await waitForScreen(page);
+      await dropFiles(page, [{ name: 'mine.dat', bytes: pictureFileOfIndices() }]);
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, indices) === 0,
+                               { what: 'the picture of this visit' });
+      assert.match(await page.locator('#notice').textContent(),
+                   /^mine\.dat is played for this visit only: .*access to storage is denied/);
+      await page.locator('#default-picture').click();
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) === 0,
+                               { what: 'the default picture' });
+      await dropFiles(page, [{ name: 'mine.dat', bytes: pictureFileOfIndices() }]);
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, indices) === 0);
+      await page.reload();
+      await waitForScreen(page);
+      assert.equal(differingPixels(await readScreen(page), shared.picture), 0, 'it was kept');
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a folder dropped is named as a folder; the game goes on untouched', async () => {
+    const folder = await mkdtemp(path.join(os.tmpdir(), 'tumbrix-pictures-'));
+    try {
+      await withGame(async (page) => {
+        const before = await settledScreen(page);
+        // A drop from the desktop, through the browser's own input: only it can carry a folder.
+        const session = await page.context().newCDPSession(page);
+        const data = { items: [], files: [folder], dragOperationsMask: 1 };
+        for (const type of ['dragEnter', 'dragOver', 'drop'])
+          await session.send('Input.dispatchDragEvent', { type, x: 400, y: 300, data });
+        await page.locator('#notice').waitFor({ state: 'visible' });
+        assert.equal(await page.locator('#notice').textContent(),
+                     `${path.basename(folder)} is a folder; drop one picture file from it. ` +
+                     'The game goes on as it was.');
+        assert.equal(differingPixels(await readScreen(page), before), 0);
+      });
+    } finally {
+      await rm(folder, { recursive: true, force: true });
+    }
   });
 });

@@ -1,5 +1,6 @@
 // The bar above or beside the game: full screen, the player's own picture (chosen or dropped on
-// the page), the way back to the default picture, and the notice that says what happened.
+// the page), the way back to the default picture, the computer's level, and the notice that says
+// what happened.
 import { toggleFullScreen } from './screen.js';
 
 const notice = document.getElementById('notice');
@@ -20,9 +21,16 @@ export function offerDefaultPicture(offered) {
   defaultPictureButton.hidden = !offered;
 }
 
-// `takePictures(files)` gets what the player chose or dropped (perhaps nothing, perhaps several
-// files); `useDefaultPicture()` runs on Default picture.
-export function installBar({ takePictures, useDefaultPicture }) {
+// `takePictures(files, folders)` gets what the player chose or dropped (perhaps nothing, perhaps
+// several files) and the names of those that are folders; `chooseComputer(level)` runs when the
+// player picks another level (the bar shows `computerLevel` first); `useDefaultPicture()` runs on Default picture.
+export function installBar({ takePictures, useDefaultPicture, computerLevel, chooseComputer }) {
+  const computer = document.getElementById('computer');
+  computer.value = computerLevel;
+  computer.addEventListener('change', () => {
+    computer.blur();  // the space bar is the game's
+    chooseComputer(computer.value);
+  });
   document.getElementById('full-screen').addEventListener('click', (event) => {
     event.currentTarget.blur();  // the space bar is the game's, not the button's
     toggleFullScreen();
@@ -35,7 +43,13 @@ export function installBar({ takePictures, useDefaultPicture }) {
   window.addEventListener('dragover', (event) => event.preventDefault());
   window.addEventListener('drop', (event) => {
     event.preventDefault();
-    takePictures(event.dataTransfer && Array.from(event.dataTransfer.files));
+    // A folder comes as a file that cannot be read; only its entry, looked at now, tells.
+    const folders = new Set();
+    for (const item of (event.dataTransfer && event.dataTransfer.items) || []) {
+      const entry = item.kind === 'file' && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+      if (entry && entry.isDirectory) folders.add(entry.name);
+    }
+    takePictures(event.dataTransfer && Array.from(event.dataTransfer.files), folders);
   });
   defaultPictureButton.addEventListener('click', () => {
     offerDefaultPicture(false);

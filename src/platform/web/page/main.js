@@ -1,13 +1,14 @@
 // The page around the game: loads the module, the script and the picture, explains every
 // failure, takes the player's own picture and makes the page an app that plays offline.
 import { installBar, offerDefaultPicture, say, unsay } from './bar.js';
+import { keepLevel, kComputerLevels, levelFromAddress, storedLevel } from './computer.js';
 import {
   defaultPictureBytes, dropCachedVersion, keepVersion, loadModule, LoadFailure, mayBeCached,
 } from './loader.js';
 import {
   forgetPicture, keepPicture, kPictureRule, pictureOfFile, storedPicture,
 } from './picture.js';
-import { canvas, forgetScreen, installScreen, showScreen } from './screen.js';
+import { canvas, firstScreenMs, forgetScreen, installScreen, showScreen } from './screen.js';
 
 const kSlowPictureMs = 400;
 
@@ -25,11 +26,21 @@ const page = {
   toneLog: null,  // an array: every tone queued, as [frequency_hz, duration_units]
   runtimeReady: false,
   pictureBytes: null,  // the picture file's bytes the game reads; null when there is none
+  moduleArguments: null,  // the command line the game was started with
   show: showScreen,
+  // Since navigation began: the first screen on the page, the build's picture of it or the
+  // game's own, whichever came first.
+  get firstScreenMs() {
+    const early = firstScreenMs();
+    if (early === null) return this.firstPresentMs;
+    return this.firstPresentMs === null ? early : Math.min(early, this.firstPresentMs);
+  },
 };
 window.tumbrix = page;
 
 let game = null;  // the module and its script
+const askedLevel = levelFromAddress();
+let computerLevel = askedLevel.level || storedLevel();
 let picture = null;  // the picture's promise: its bytes, or null when there is none
 
 function startGame() {
@@ -44,6 +55,8 @@ function startGame() {
   const starting = game;
   const Module = {
     tumbrix: page,
+    // The desktop's option, read by the program's own command line.
+    arguments: [`--computer=${computerLevel}`],
     instantiateWasm(imports, receive) {
       // The game starts in a task of its own, not after the script's in the same one.
       WebAssembly.instantiate(starting.compiled, imports)
@@ -65,6 +78,7 @@ function startGame() {
     print: () => {},
     printErr: () => {},
   };
+  page.moduleArguments = Module.arguments.slice();
   try {
     starting.run(Module);
   } catch (error) {
@@ -96,6 +110,14 @@ async function startFailed(failed, error) {
     return;
   }
   showFailure(error);
+}
+
+// Another level starts a new game with it, as another picture does.
+function chooseComputer(level) {
+  computerLevel = level;
+  keepLevel(level);
+  unsay();
+  if (game) startGame();
 }
 
 page.gameEnded = (status, text) => {
@@ -145,13 +167,17 @@ async function load() {
 
 // A picture of the player's own, chosen or dropped: kept and played at once, or refused
 // with the game going on untouched.
-async function takePictures(files) {
+async function takePictures(files, folders = new Set()) {
   if (!files || files.length !== 1) {
     say(files && files.length > 1 ? 'Drop one picture at a time; the game goes on as it was.'
                                   : 'Drop a picture on the page to play with it.');
     return;
   }
   const file = files[0];
+  if (folders.has(file.name)) {
+    say(`${file.name} is a folder; drop one picture file from it. The game goes on as it was.`);
+    return;
+  }
   let bytes;
   try {
     bytes = new Uint8Array(await file.arrayBuffer());
@@ -167,12 +193,12 @@ async function takePictures(files) {
   }
   try {
     keepPicture(pictureFile);
+    unsay();
   } catch (error) {
-    say(`${file.name} could not be kept in this browser (${error.message}); ` +
-        'the game goes on as it was.');
-    return;
+    // Storage blocked or full: the picture still plays, for this visit.
+    say(`${file.name} is played for this visit only: this browser does not let the page keep ` +
+        `it (${error.message}).`);
   }
-  unsay();
   offerDefaultPicture(true);
   picture = Promise.resolve(pictureFile);
   if (game) {
@@ -184,12 +210,18 @@ async function takePictures(files) {
 installScreen();
 installBar({
   takePictures,
+  computerLevel,
+  chooseComputer,
   useDefaultPicture: () => {
     forgetPicture();
     picture = null;
     load();
   },
 });
+if (askedLevel.unknown !== undefined) {
+  say(`The address asks for a computer "${askedLevel.unknown}", which is none of ` +
+      `${kComputerLevels.join(', ')}: the computer plays ${computerLevel}.`);
+}
 document.getElementById('try-again').addEventListener('click', load);
 playAgain.addEventListener('click', startGame);
 load();

@@ -3,8 +3,8 @@
 import {
   kHeight, kLowerPlaneBytes, kPalette, kPictureBytes, kPictureRows, kUpperPlaneBytes, kWidth,
 } from './constants.js';
+import { kStoredPictureKey } from './storage.js';
 
-const kStoredPictureKey = 'tumbrix-picture';
 export const kPictureRule = `a picture is a PNG of ${kWidth} x ${kHeight} pixels in the ` +
                             `16 screen colours, or a picture file of ${kPictureBytes} bytes`;
 
@@ -50,11 +50,33 @@ function pictureFileOf(rgba, rows) {
   return bytes;
 }
 
+// The reason to refuse a PNG from its header alone, before the browser decodes (and finds the
+// memory for) a single row; null to go on. A picture's colours are its samples as stored: the
+// browser is asked to leave the colour space chunks aside, and a 16-bit sample, which the
+// browser would hand over cut to 8 bits, is refused as the converter refuses it.
+function refusalFromHeader(bytes) {
+  const header = 8 + 8;  // the signature, then the header chunk's length and type
+  const type = String.fromCharCode(...bytes.subarray(12, 16));
+  if (bytes.length < header + 13 || type !== 'IHDR') return 'it cannot be decoded';
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const width = view.getUint32(header);
+  const height = view.getUint32(header + 4);
+  if (width !== kWidth || (height !== kHeight && height !== kPictureRows))
+    return `it is ${width} x ${height} pixels`;
+  if (bytes[header + 8] === 16) {
+    return 'it has 16 bits a sample; a picture has 8 bits a sample at most (save it with 8 ' +
+           'bits, or with a palette)';
+  }
+  return null;
+}
+
 // A PNG as the browser decodes it, checked as the converter checks it: 640 pixels wide, 480
 // (or the file's 500) high, every pixel opaque and one of the 16 colours. Throws a reason.
-async function pictureFromPng(blob) {
-  const image = await createImageBitmap(
-      blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+async function pictureFromPng(bytes) {
+  const refusal = refusalFromHeader(bytes);
+  if (refusal) throw new Error(refusal);
+  const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                        { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
   if (image.width !== kWidth || (image.height !== kHeight && image.height !== kPictureRows)) {
     const size = `${image.width} x ${image.height}`;
     image.close();
@@ -79,7 +101,7 @@ function isPng(bytes) {
 export async function pictureOfFile(bytes) {
   if (isPng(bytes)) {
     try {
-      return { picture: await pictureFromPng(new Blob([bytes], { type: 'image/png' })) };
+      return { picture: await pictureFromPng(bytes) };
     } catch (error) {
       if (error.name === 'InvalidStateError' || !error.message)
         return { reason: 'it cannot be decoded' };

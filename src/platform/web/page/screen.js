@@ -4,11 +4,13 @@ import { kHeight, kWidth } from './constants.js';
 
 export const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d', { alpha: false });
-const source = document.createElement('canvas');
+let source = document.createElement('canvas');
 source.width = kWidth;
 source.height = kHeight;
-const sourceContext = source.getContext('2d', { alpha: false });
-let shown = false;  // nothing to draw before the first screen
+let sourceContext = source.getContext('2d', { alpha: false });
+let shown = false;  // nothing to draw before the first screen, the game's or the build's
+let gameShown = false;  // the game has drawn its first screen
+let firstScreenOnCanvas = false;  // the build's picture of the first screen is what the canvas shows
 
 // Draws the rectangle of game pixels (the whole screen when not given).
 function draw(left = 0, top = 0, width = kWidth, height = kHeight) {
@@ -21,22 +23,56 @@ function draw(left = 0, top = 0, width = kWidth, height = kHeight) {
 
 // A new game draws its first screen afresh.
 export function forgetScreen() {
-  shown = false;
+  // The build's picture of the first screen stays the screen until the first game draws.
+  if (!firstScreenOnCanvas || firstScreen.gameFirst) shown = false;
+  gameShown = false;
+}
+
+// The build's picture of the first screen (first_screen.js) is the game's until the game draws.
+const firstScreen = window.tumbrixFirstScreen;
+function takeFirstScreen() {
+  if (!firstScreen || !firstScreen.source || shown) return;
+  source = firstScreen.source;
+  sourceContext = source.getContext('2d', { alpha: false });
+  shown = true;
+  firstScreenOnCanvas = true;
+}
+
+// Whether the game's first screen is the build's picture of it, already on the canvas: then
+// drawing it again would change no pixel.
+function firstScreenAlreadyShown(image, left, top, width, height) {
+  if (!firstScreenOnCanvas || firstScreen.gameFirst) return false;
+  if (left !== 0 || top !== 0 || width !== kWidth || height !== kHeight) return false;
+  const game = new Uint32Array(image.data.buffer, image.data.byteOffset, kWidth * kHeight);
+  const { words, stride, first } = firstScreen.pixels;
+  for (let y = 0; y < kHeight; ++y) {
+    for (let x = 0, at = y * stride + first; x < kWidth; ++x, ++at)
+      if (game[y * kWidth + x] !== words[at]) return false;
+  }
+  return true;
+}
+
+// Since navigation began: when the first screen was on the canvas, the build's or the game's.
+export function firstScreenMs() {
+  return firstScreen ? firstScreen.shownMs : null;
 }
 
 // `whenShown` runs once the rectangle is on the canvas: at once, but for the first screen,
 // which is drawn in the next frame, so that the game's start and the drawing of its whole
 // screen are two shorter tasks rather than one long one.
 export function showScreen(image, left, top, width, height, whenShown) {
+  const alreadyShown = !gameShown && firstScreenAlreadyShown(image, left, top, width, height);
   sourceContext.putImageData(image, 0, 0, left, top, width, height);
-  if (shown) {
+  if (gameShown) {
     draw(left, top, width, height);
     whenShown();
     return;
   }
   shown = true;
+  gameShown = true;
+  if (firstScreen) firstScreen.gameFirst = true;
   requestAnimationFrame(() => {
-    draw();
+    if (!alreadyShown) draw();
     whenShown();
   });
 }
@@ -46,6 +82,8 @@ function layOut() {
   if (canvas.width !== kWidth * factor) {
     canvas.width = kWidth * factor;
     canvas.height = kHeight * factor;
+    // A new size clears the canvas: only a screen drawn again is on it.
+    if (!shown) firstScreenOnCanvas = false;
     draw();
   }
 }
@@ -59,6 +97,7 @@ export function toggleFullScreen() {
 }
 
 export function installScreen() {
+  takeFirstScreen();
   window.addEventListener('resize', layOut);
   document.addEventListener('fullscreenchange', layOut);
   layOut();

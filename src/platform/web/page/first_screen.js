@@ -1,0 +1,240 @@
+// The game's first screen, shown while its module loads: the build draws it on the headless
+// backend (tools/screenshot) and puts it here as a palette PNG, which this script unpacks at
+// once, with no wait for the browser's image decoder. It goes on the canvas the game draws on,
+// as the game draws it (nearest at the whole factor, which the browser smooths down to the
+// page); the game's own first frame is the same pixels, and takes its place without a change.
+// A picture of the player's own waits for the game: this one would be the wrong screen.
+import { kStoredPictureKey } from './storage.js';
+
+const kFirstScreenPng = '@FIRST_SCREEN@';
+
+// What screen.js takes over: the unpacked screen (on a canvas, and as rows of RGBA words), when
+// it was shown, and whether the game came first.
+const firstScreen = { source: null, pixels: null, shownMs: null, gameFirst: false };
+window.tumbrixFirstScreen = firstScreen;
+
+// Inflates a zlib stream whose every byte is two pixels: byte b becomes the words left[b] and
+// right[b] of `out`. Returns the bytes inflated. A run repeated from far enough back is copied
+// whole by the browser.
+function inflate(data, out, left, right) {
+  let at = 2;  // past the zlib header
+  let bitBuffer = 0;
+  let bitCount = 0;
+  let written = 0;
+  const fill = (count) => {
+    while (bitCount < count) {
+      bitBuffer |= (data[at++] | 0) << bitCount;  // past the end: zeros
+      bitCount += 8;
+    }
+  };
+  const bits = (count) => {
+    fill(count);
+    const value = bitBuffer & ((1 << count) - 1);
+    bitBuffer >>>= count;
+    bitCount -= count;
+    return value;
+  };
+  // A canonical Huffman code from its code lengths, as a table of every bit pattern as long
+  // as its longest code (least significant bit first): the symbol, and how long its code is.
+  const code = (lengths) => {
+    let longest = 1;
+    const counts = new Uint16Array(16);
+    for (const length of lengths) {
+      counts[length]++;
+      if (length > longest) longest = length;
+    }
+    counts[0] = 0;
+    const next = new Uint16Array(16);
+    for (let length = 1, value = 0; length < 16; ++length) {
+      value = (value + counts[length - 1]) << 1;
+      next[length] = value;
+    }
+    const entries = new Uint32Array(1 << longest);
+    lengths.forEach((length, symbol) => {
+      if (!length) return;
+      let value = next[length]++;
+      let reversed = 0;
+      for (let i = 0; i < length; ++i, value >>= 1) reversed = (reversed << 1) | (value & 1);
+      for (let k = reversed; k < entries.length; k += 1 << length)
+        entries[k] = (symbol << 4) | length;
+    });
+    return { entries, longest };
+  };
+  const decode = ({ entries, longest }) => {
+    fill(longest);
+    const entry = entries[bitBuffer & ((1 << longest) - 1)];
+    bitBuffer >>>= entry & 15;
+    bitCount -= entry & 15;
+    return entry >> 4;
+  };
+  const kLengthBase = [3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59,
+                       67, 83, 99, 115, 131, 163, 195, 227, 258];
+  const kLengthBits = [0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4,
+                       5, 5, 5, 5, 0];
+  const kDistanceBase = [1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385,
+                         513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577];
+  const kCodeLengthOrder = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15];
+  let last = 0;
+  while (!last) {
+    last = bits(1);
+    const type = bits(2);
+    if (type === 0) {
+      bitBuffer = 0;
+      bitCount = 0;
+      const length = data[at] | (data[at + 1] << 8);
+      for (let i = at + 4, end = i + length; i < end; ++i, ++written) {
+        out[2 * written] = left[data[i]];
+        out[2 * written + 1] = right[data[i]];
+      }
+      at += 4 + length;
+      continue;
+    }
+    let lengths;
+    let literals = 288;
+    if (type === 1) {
+      lengths = new Uint8Array(320);
+      lengths.fill(8, 0, 144).fill(9, 144, 256).fill(7, 256, 280).fill(8, 280, 288).fill(5, 288);
+    } else {
+      literals = bits(5) + 257;
+      const distances = bits(5) + 1;
+      const codeLengths = new Uint8Array(19);
+      for (let i = 0, n = bits(4) + 4; i < n; ++i) codeLengths[kCodeLengthOrder[i]] = bits(3);
+      const lengthCode = code(codeLengths);
+      lengths = new Uint8Array(literals + distances);
+      for (let i = 0; i < lengths.length;) {
+        const symbol = decode(lengthCode);
+        if (symbol < 16) {
+          lengths[i++] = symbol;
+          continue;
+        }
+        const repeat = symbol === 16 ? 3 + bits(2) : symbol === 17 ? 3 + bits(3) : 11 + bits(7);
+        lengths.fill(symbol === 16 ? lengths[i - 1] : 0, i, i + repeat);
+        i += repeat;
+      }
+    }
+    const literalCode = code(lengths.subarray(0, literals));
+    const distanceCode = code(lengths.subarray(literals));
+    // The literal code's lookup written out here: it runs once a symbol, the most of the work.
+    const literalEntries = literalCode.entries;
+    const literalLongest = literalCode.longest;
+    const literalMask = (1 << literalLongest) - 1;
+    for (;;) {
+      while (bitCount < literalLongest) {
+        bitBuffer |= (data[at++] | 0) << bitCount;
+        bitCount += 8;
+      }
+      const entry = literalEntries[bitBuffer & literalMask];
+      bitBuffer >>>= entry & 15;
+      bitCount -= entry & 15;
+      let symbol = entry >> 4;
+      if (symbol < 256) {
+        out[2 * written] = left[symbol];
+        out[2 * written + 1] = right[symbol];
+        ++written;
+      } else if (symbol === 256) {
+        break;
+      } else {
+        symbol -= 257;
+        const length = kLengthBase[symbol] + bits(kLengthBits[symbol]);
+        const distanceSymbol = decode(distanceCode);
+        const distance = kDistanceBase[distanceSymbol] +
+                         bits(distanceSymbol < 4 ? 0 : (distanceSymbol >> 1) - 1);
+        const to = 2 * written;
+        const from = to - 2 * distance;
+        if (distance >= length) {
+          out.copyWithin(to, from, from + 2 * length);
+        } else {
+          for (let i = 0; i < 2 * length; ++i) out[to + i] = out[from + i];
+        }
+        written += length;
+      }
+    }
+  }
+  return written;
+}
+
+// The build's PNG as RGBA pixels: 4 bits a pixel, a palette, every row unfiltered, as the
+// build writes it; null for anything else. The image is two pixels wider than the screen: each
+// row starts with the two words its filter byte became, which the drawing leaves off.
+function unpackFirstScreen() {
+  const binary = atob(kFirstScreenPng);
+  const png = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) png[i] = binary.charCodeAt(i);
+  const word = (at) => ((png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3]) >>> 0;
+  let width = 0;
+  let height = 0;
+  let palette = null;
+  const data = [];
+  for (let at = 8; at + 12 <= png.length;) {
+    const length = word(at);
+    const type = String.fromCharCode(...png.subarray(at + 4, at + 8));
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = word(at + 8);
+      height = word(at + 12);
+      if (body[8] !== 4 || body[9] !== 3 || body[12] !== 0 || width % 2) return null;
+    } else if (type === 'PLTE') {
+      palette = body;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  if (!palette || !width) return null;
+  const stream = new Uint8Array(data.reduce((sum, part) => sum + part.length, 0));
+  data.reduce((offset, part) => { stream.set(part, offset); return offset + part.length; }, 0);
+  const colours = new Uint32Array(16);
+  for (let i = 0; i < palette.length / 3 && i < 16; ++i)
+    colours[i] = 0xFF000000 | (palette[3 * i + 2] << 16) | (palette[3 * i + 1] << 8) | palette[3 * i];
+  const left = new Uint32Array(256);
+  const right = new Uint32Array(256);
+  for (let byte = 0; byte < 256; ++byte) {
+    left[byte] = colours[byte >> 4];
+    right[byte] = colours[byte & 15];
+  }
+  const stride = width + 2;
+  const image = new ImageData(stride, height);
+  const rgba = new Uint32Array(image.data.buffer);
+  if (inflate(stream, rgba, left, right) !== (stride / 2) * height) return null;
+  // Filter 0 is the only byte whose two words are both colour 0's.
+  for (let y = 0; y < height; ++y)
+    if (rgba[y * stride] !== colours[0] || rgba[y * stride + 1] !== colours[0]) return null;
+  return { image, width, height, stride, rgba };
+}
+
+function ownPictureStored() {
+  try {
+    return localStorage.getItem(kStoredPictureKey) !== null;
+  } catch (error) {
+    return false;  // no storage: nothing of the player's can be shown
+  }
+}
+
+function showFirstScreen() {
+  let image = null;
+  try {
+    image = unpackFirstScreen();
+  } catch (error) {
+    // a damaged build's picture: the game draws its first screen soon enough
+  }
+  if (!image) return;
+  const source = document.createElement('canvas');
+  source.width = image.width;
+  source.height = image.height;
+  source.getContext('2d', { alpha: false }).putImageData(image.image, -2, 0);
+  firstScreen.source = source;
+  firstScreen.pixels = { words: image.rgba, stride: image.stride, first: 2 };
+  const canvas = document.getElementById('screen');
+  const factor = window.tumbrixLayout();
+  canvas.width = image.width * factor;
+  canvas.height = image.height * factor;
+  // Drawn at once: the next frame shows it.
+  const context = canvas.getContext('2d', { alpha: false });
+  context.imageSmoothingEnabled = false;
+  context.drawImage(source, 0, 0, canvas.width, canvas.height);
+  requestAnimationFrame(() => {
+    if (!firstScreen.gameFirst) firstScreen.shownMs = performance.now();
+  });
+}
+
+if (!ownPictureStored()) showFirstScreen();
