@@ -1,0 +1,80 @@
+#include "chooser_process.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace judge {
+
+ChooserProcess::ChooserProcess(const std::vector<std::string>& command) {
+  for (const auto& word : command) description_ += (description_.empty() ? "" : " ") + word;
+  int to_child[2];
+  int from_child[2];
+  if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    close(to_child[0]);
+    close(to_child[1]);
+    close(from_child[0]);
+    close(from_child[1]);
+    std::vector<char*> argv;
+    for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  to_ = fdopen(to_child[1], "w");
+  from_ = fdopen(from_child[0], "r");
+}
+
+ChooserProcess::~ChooserProcess() {
+  if (to_ != nullptr) std::fclose(to_);
+  if (from_ != nullptr) std::fclose(from_);
+  if (pid_ > 0) {
+    int status;
+    waitpid(pid_, &status, 0);
+  }
+}
+
+int ChooserProcess::Choose(const Position& position) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string line = FormatLine(position) + "\n";
+  if (std::fputs(line.c_str(), to_) < 0 || std::fflush(to_) != 0) {
+    throw std::runtime_error(description_ + ": cannot write to it");
+  }
+  char answer[64];
+  if (std::fgets(answer, sizeof answer, from_) == nullptr) {
+    throw std::runtime_error(description_ + ": no answer to " + FormatLine(position));
+  }
+  last_seconds_ =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int pit = std::atoi(answer);
+  if (answer[0] < '0' || answer[0] > '5' || !IsLegalMove(position, pit)) {
+    throw std::runtime_error(description_ + ": answered '" + answer + "' to " +
+                             FormatLine(position));
+  }
+  return pit;
+}
+
+long ChooserProcess::PeakResidentKb() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmHWM:") {
+      long kb = 0;
+      status >> kb;
+      return kb;
+    }
+  }
+  return -1;
+}
+
+}  // namespace judge
