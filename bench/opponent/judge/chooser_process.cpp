@@ -1,11 +1,11 @@
 #include "chooser_process.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace judge {
 
@@ -54,8 +54,7 @@ int ChooserProcess::Choose(const Position& position) {
   if (std::fgets(answer, sizeof answer, from_) == nullptr) {
     throw std::runtime_error(description_ + ": no answer to " + FormatLine(position));
   }
-  last_seconds_ =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  last_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int pit = std::atoi(answer);
   if (answer[0] < '0' || answer[0] > '5' || !IsLegalMove(position, pit)) {
     throw std::runtime_error(description_ + ": answered '" + answer + "' to " +

@@ -1,9 +1,9 @@
 // A level's choose command kept open as a co-process: one position written, one pit read back.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdio>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "judge_board.h"

@@ -137,7 +137,8 @@ EndgameTable::EndgameTable(int max_stones, int threads, const std::string& cache
   if (!cache_file.empty()) {
     std::ifstream in(cache_file, std::ios::binary);
     if (in) {
-      in.read(reinterpret_cast<char*>(values_.data()), static_cast<std::streamsize>(values_.size()));
+      in.read(reinterpret_cast<char*>(values_.data()),
+              static_cast<std::streamsize>(values_.size()));
       if (in.gcount() == static_cast<std::streamsize>(values_.size()) &&
           in.peek() == std::ifstream::traits_type::eof()) {
         return;
@@ -251,7 +252,9 @@ void EndgameTable::Compute(int threads) {
 // The search.
 
 ExactSolver::ExactSolver(const EndgameTable& endgame, int table_bits)
-    : endgame_(endgame), entries_(std::size_t{1} << table_bits), mask_((std::uint64_t{1} << table_bits) - 4) {
+    : endgame_(endgame),
+      entries_(std::size_t{1} << table_bits),
+      mask_((std::uint64_t{1} << table_bits) - 4) {
   for (auto& entry : entries_) entry.stones = 0;
 }
 
@@ -262,7 +265,8 @@ std::uint64_t HashOf(const Pits& pits) {
   std::uint32_t high;
   std::memcpy(&low, pits.stones, 8);
   std::memcpy(&high, pits.stones + 8, 4);
-  std::uint64_t h = low * 0x9E3779B97F4A7C15ull ^ (high + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+  std::uint64_t h =
+      low * 0x9E3779B97F4A7C15ull ^ (high + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
   h ^= h >> 31;
   h *= 0xBF58476D1CE4E5B9ull;
   h ^= h >> 29;
@@ -274,7 +278,8 @@ std::uint64_t HashOf(const Pits& pits) {
 ExactSolver::Entry* ExactSolver::Probe(const Pits& pits) {
   Entry* bucket = &entries_[HashOf(pits) & mask_];
   for (int i = 0; i < 4; ++i) {
-    if (bucket[i].stones != 0 && std::memcmp(bucket[i].key, pits.stones, 12) == 0) return &bucket[i];
+    if (bucket[i].stones != 0 && std::memcmp(bucket[i].key, pits.stones, 12) == 0)
+      return &bucket[i];
   }
   return nullptr;
 }

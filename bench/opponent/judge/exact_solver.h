@@ -69,7 +69,7 @@ class ExactSolver {
     std::uint8_t stones;  // how much work the entry saves: its replacement prefers few stones
   };
   int Search(const Pits& pits, int stones, int alpha, int beta);
-  int RestValue(const Pits& pits, int stones);  // exact, by MTD(f)
+  int RestValue(const Pits& pits, int stones);                   // exact, by MTD(f)
   int RestOutcome(const Pits& pits, int stones, int threshold);  // sign of (rest - threshold)
   Entry* Probe(const Pits& pits);
   void Store(const Pits& pits, int stones, int alpha, int beta, int value, int best_move);
