@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
 
@@ -13,7 +14,8 @@ ChooserProcess::ChooserProcess(const std::vector<std::string>& command) {
   for (const auto& word : command) description_ += (description_.empty() ? "" : " ") + word;
   int to_child[2];
   int from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe failed");
+  // Close-on-exec: another level's co-process must not hold this one's input open.
+  if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
