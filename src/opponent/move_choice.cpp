@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "opponent/search_board.h"
+
 namespace tumbrix {
 
 namespace {
@@ -11,19 +13,18 @@ constexpr int kLapLength = 13;  // one lap of side 0's sowing: the other store i
 
 int StonesIn(const Board& board, int pit) { return static_cast<int>(board[pit].size()); }
 
-}  // namespace
-
-PositionIndex ChooseComputerMove(GameContext& game, ComputerLevel /*level*/) {
-  const Board& board = game.state.board;
-  game.state.message_panel.lines[1] = "Thinking....";
-  game.presentation.ShowMessages(game.state.message_panel);
-  game.presentation.Pause(kThinkingPauseSeconds);
-
-  // Random rotation: 1 is twice as likely a start as any other pit.
-  const double u = game.random.NextUniform();
+// The random rotation's start, 1-6: 1 is twice as likely as any other pit.
+int RotationStart(UniformRandom& random) {
+  const double u = random.NextUniform();
   assert(u >= 0.0 && u < 1.0 && "uniform number outside [0, 1)");
   const int r = static_cast<int>(7.0 * u);
-  const int start = r % 6 + 1;
+  return r % 6 + 1;
+}
+
+PositionIndex ChooseClassicMove(GameContext& game) {
+  const Board& board = game.state.board;
+  game.presentation.Pause(kThinkingPauseSeconds);
+  const int start = RotationStart(game.random);
 
   // Fallback: the last non-empty pit met going round from the start.
   int choice = 0;
@@ -54,6 +55,55 @@ PositionIndex ChooseComputerMove(GameContext& game, ComputerLevel /*level*/) {
   }
 
   return static_cast<PositionIndex>(choice);
+}
+
+// The level's search, run by the presentation a slice at a time during the pause.
+class SearchWork final : public ThinkingWork {
+ public:
+  SearchWork(const search::Position& root, const search::SearchLimits& limits)
+      : search_(root, limits) {}
+  bool DoSlice() override { return search_.RunSlice(kThinkingSliceNodes); }
+  const search::Search& search() const { return search_; }
+
+ private:
+  search::Search search_;
+};
+
+PositionIndex ChooseSearchedMove(GameContext& game, ComputerLevel level) {
+  const Board& board = game.state.board;
+  if (SideHasStones(board, 0) == 0) {
+    game.presentation.Pause(kThinkingPauseSeconds);
+    RotationStart(game.random);
+    return 0;
+  }
+  SearchWork work(search::FromBoard(board, 0), LevelSearchLimits(level));
+  game.presentation.PauseWhileThinking(kThinkingPauseSeconds, work);
+  // The number classic would take: the numbers that place the stones stay the same.
+  RotationStart(game.random);
+  return search::BoardPit(0, work.search().best_pit());
+}
+
+}  // namespace
+
+search::SearchLimits LevelSearchLimits(ComputerLevel level) {
+  switch (level) {
+    case ComputerLevel::kGood:
+      // A few moves ahead on the stores alone: it sees the next capture coming, not the plan.
+      return {.max_depth = 4, .node_budget = 1'000'000, .table_bits = 0};
+    case ComputerLevel::kStrong:
+      // 2^20 entries of 8 bytes: 8 MB.
+      return {.max_depth = 200, .node_budget = 4'000'000, .table_bits = 20};
+    case ComputerLevel::kClassic:
+      break;
+  }
+  return {};
+}
+
+PositionIndex ChooseComputerMove(GameContext& game, ComputerLevel level) {
+  game.state.message_panel.lines[1] = "Thinking....";
+  game.presentation.ShowMessages(game.state.message_panel);
+  if (level == ComputerLevel::kClassic) return ChooseClassicMove(game);
+  return ChooseSearchedMove(game, level);
 }
 
 }  // namespace tumbrix

@@ -1,13 +1,24 @@
-// The computer's choice of pit for side 0, looking one move ahead.
+// The computer's choice of pit for side 0, at the level the player picked.
 #pragma once
 
+#include <cstdint>
+
 #include "opponent/computer_level.h"
+#include "opponent/search.h"
 #include "rules/rules.h"
 
 namespace tumbrix {
 
 // Shows "Thinking....", pauses one second, then returns a non-empty pit of side 0 (1-6), or 0
-// when all six are empty: a capture first, else an extra move, else a random rotation.
+// when all six are empty. `classic` looks one move ahead: a capture first, else an extra move,
+// else a random rotation. `good` and `strong` search during the pause (the pause lasts until
+// the search is done, should it take longer) and take the random number `classic` takes, so
+// the rest of the game draws the same numbers whatever the level; their choice ignores it.
 PositionIndex ChooseComputerMove(GameContext& game, ComputerLevel level = ComputerLevel::kClassic);
+
+// The search a level beyond `classic` makes for its choice.
+search::SearchLimits LevelSearchLimits(ComputerLevel level);
+// Positions searched between two looks at the machine's events: a few milliseconds.
+inline constexpr std::uint64_t kThinkingSliceNodes = 30000;
 
 }  // namespace tumbrix

@@ -12,6 +12,15 @@ namespace tumbrix {
 // Seven notes rising by fifths, played when the last stone lands in the mover's own store.
 inline constexpr std::string_view kGoAgainTune = "T150L64MSO0F>CG>DA>EB.";
 
+// Work the computer does while it thinks, in short slices, so that the machine can handle its
+// events between them.
+class ThinkingWork {
+ public:
+  virtual ~ThinkingWork() = default;
+  // Does one slice of a few milliseconds; true once the whole work is done.
+  virtual bool DoSlice() = 0;
+};
+
 class Presentation {
  public:
   virtual ~Presentation() = default;
@@ -27,6 +36,14 @@ class Presentation {
   // Prints the four lines of the panel, then empties them.
   virtual void ShowMessages(MessagePanel& panel) = 0;
   virtual void Pause(double seconds) = 0;
+  // A pause of `seconds` during which `work` runs slice by slice; when the work takes longer,
+  // the pause lasts until it is done. Where nothing happens between slices the work may just
+  // as well run first.
+  virtual void PauseWhileThinking(double seconds, ThinkingWork& work) {
+    while (!work.DoSlice()) {
+    }
+    Pause(seconds);
+  }
   // Plays the tune and returns when it has been played.
   virtual void PlayTune(std::string_view tune) = 0;
 };

@@ -1,0 +1,257 @@
+#include "opponent/search.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace tumbrix::search {
+
+namespace {
+
+// A table entry whose value holds at any depth: it rests on ends of the game alone.
+constexpr std::uint8_t kExactDepth = 255;
+
+enum Bound : std::uint8_t { kExactValue = 0, kLowerBound = 1, kUpperBound = 2 };
+
+// The 64-bit finaliser of splitmix64: every input bit reaches every output bit. Plain integer
+// arithmetic, so the same on every machine and build.
+constexpr std::uint64_t Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+std::uint64_t Hash(const Position& position) {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  for (int k = 0; k < 8; ++k) low |= std::uint64_t{position.counts[k]} << (8 * k);
+  for (int k = 8; k < kPositionCount; ++k)
+    high |= std::uint64_t{position.counts[k]} << (8 * (k - 8));
+  return Mix(low ^ Mix(high + 0x9E3779B97F4A7C15ULL));
+}
+
+// Move ordering: the table's move, then extra moves (nearest the store first), then captures
+// (the most stones first), then the rest, nearest the store first.
+int OrderScore(const Position& position, int pit, int table_move) {
+  if (pit == table_move) return 1000;
+  const auto& counts = position.counts;
+  const int stones = counts[pit];
+  const int last = (pit + stones) % kLapLength;
+  if (last == kMoverStore) return 500 + pit;
+  if (stones < kLapLength && last < kPitsPerSide && counts[last] == 0) {
+    // Past the store and round, the facing pit gets a stone on the way.
+    const int captured = counts[FacingPit(last)] + (pit + stones >= kLapLength ? 1 : 0);
+    if (captured != 0) return 100 + captured;
+  }
+  return pit;
+}
+
+}  // namespace
+
+Search::Search(const Position& root, const SearchLimits& limits) : limits_(limits), root_(root) {
+  assert(limits.max_depth >= 1 && limits.max_depth < kExactDepth);
+  if (limits.table_bits > 0) table_.resize(std::size_t{1} << limits.table_bits);
+  stack_.resize(static_cast<std::size_t>(limits.max_depth) + 1);
+  StartIteration();
+}
+
+void Search::StartIteration() {
+  ++iteration_depth_;
+  top_ = 0;
+  Frame& root = stack_[0];
+  root.position = root_;
+  root.depth = static_cast<std::uint8_t>(iteration_depth_);
+  root.alpha = -kInfinity;
+  root.beta = kInfinity;
+  top_needs_entry_ = true;
+}
+
+const Search::TableEntry* Search::Probe(std::uint64_t hash) const {
+  const std::size_t bucket = static_cast<std::size_t>(hash) & (table_.size() - 2);
+  const auto check = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t slot = bucket; slot < bucket + 2; ++slot) {
+    if (table_[slot].depth != 0 && table_[slot].check == check) return &table_[slot];
+  }
+  return nullptr;
+}
+
+void Search::Store(const Frame& frame) {
+  if (table_.empty()) return;
+  TableEntry entry;
+  entry.check = static_cast<std::uint32_t>(frame.hash >> 32);
+  entry.value = frame.best_value;
+  entry.depth = frame.depth_limited ? frame.depth : kExactDepth;
+  const std::uint8_t bound = frame.best_value <= frame.alpha_at_entry ? kUpperBound
+                             : frame.best_value >= frame.beta         ? kLowerBound
+                                                                      : kExactValue;
+  entry.bound_and_move = static_cast<std::uint8_t>(bound | (frame.best_move + 1) << 2);
+  // Two entries a bucket: the first keeps the deeper result, the second takes the latest.
+  const std::size_t bucket = static_cast<std::size_t>(frame.hash) & (table_.size() - 2);
+  TableEntry& deep = table_[bucket];
+  if (deep.check == entry.check || entry.depth >= deep.depth) {
+    deep = entry;
+  } else {
+    table_[bucket + 1] = entry;
+  }
+}
+
+bool Search::Enter(Frame& frame, int ply) {
+  const auto& counts = frame.position.counts;
+  if (ply > 0) {
+    // Whatever follows, the mover ends with at least its store and at most every stone not in
+    // the opponent's store.
+    const int total = TotalStones(frame.position);
+    const int highest = total - 2 * counts[kOpponentStore];
+    const int lowest = 2 * counts[kMoverStore] - total;
+    if (highest <= frame.alpha) {
+      Settle(highest, false);
+      return true;
+    }
+    if (lowest >= frame.beta) {
+      Settle(lowest, false);
+      return true;
+    }
+    if (frame.depth == 0) {
+      Settle(StoreDifference(frame.position), true);
+      return true;
+    }
+  }
+
+  int table_move = ply == 0 ? best_pit_ : -1;
+  if (!table_.empty()) {
+    frame.hash = Hash(frame.position);
+    if (const TableEntry* entry = Probe(frame.hash)) {
+      if (ply > 0) table_move = (entry->bound_and_move >> 2) - 1;
+      const int value = entry->value;
+      const int bound = entry->bound_and_move & 3;
+      if (ply > 0 && entry->depth >= frame.depth &&
+          (bound == kExactValue || (bound == kLowerBound && value >= frame.beta) ||
+           (bound == kUpperBound && value <= frame.alpha))) {
+        Settle(value, entry->depth != kExactDepth);
+        return true;
+      }
+    }
+  }
+
+  std::array<int, kPitsPerSide> scores{};
+  frame.move_count = 0;
+  for (int pit = kPitsPerSide - 1; pit >= 0; --pit) {
+    if (counts[pit] == 0) continue;
+    const int score = OrderScore(frame.position, pit, table_move);
+    // Insertion by score; among equals the earlier-inserted (nearer the store) goes first.
+    int at = frame.move_count;
+    while (at > 0 && scores[at - 1] < score) {
+      scores[at] = scores[at - 1];
+      frame.moves[at] = frame.moves[at - 1];
+      --at;
+    }
+    scores[at] = score;
+    frame.moves[at] = static_cast<std::uint8_t>(pit);
+    ++frame.move_count;
+  }
+  assert(frame.move_count != 0 && "a position entered always has a move");
+  frame.next_move = 0;
+  frame.best_value = -kInfinity;
+  frame.best_move = -1;
+  frame.alpha_at_entry = frame.alpha;
+  frame.depth_limited = false;
+  return false;
+}
+
+void Search::Settle(int value, bool depth_limited) {
+  if (top_ == 0) {
+    // The root is settled: the iteration is complete.
+    const Frame& root = stack_[0];
+    best_pit_ = root.best_move;
+    value_ = root.best_value;
+    exact_ = !root.depth_limited;
+    completed_depth_ = iteration_depth_;
+    if (exact_ || iteration_depth_ >= limits_.max_depth) {
+      done_ = true;
+    } else {
+      StartIteration();
+    }
+    return;
+  }
+  --top_;
+  Frame& parent = stack_[top_];
+  const int seen = parent.child_from_other_side ? -value : value;
+  parent.depth_limited = parent.depth_limited || depth_limited;
+  const int pit = parent.moves[parent.next_move];
+  ++parent.next_move;
+  if (seen > parent.best_value) {
+    parent.best_value = static_cast<std::int16_t>(seen);
+    parent.best_move = static_cast<std::int8_t>(pit);
+    if (seen > parent.alpha) parent.alpha = static_cast<std::int16_t>(seen);
+  }
+}
+
+void Search::Finish() {
+  // The budget ran out inside an iteration. Its root's first move is the previous iteration's
+  // best; a move that has beaten it at the greater depth is the better choice.
+  const Frame& root = stack_[0];
+  if (root.next_move > 0 && root.best_move >= 0) best_pit_ = root.best_move;
+  if (best_pit_ < 0) {
+    for (int pit = kPitsPerSide - 1; pit >= 0 && best_pit_ < 0; --pit) {
+      if (root_.counts[pit] != 0) best_pit_ = pit;
+    }
+  }
+  done_ = true;
+}
+
+bool Search::RunSlice(std::uint64_t slice_nodes) {
+  const std::uint64_t slice_end = nodes_ + slice_nodes;
+  while (!done_) {
+    if (top_needs_entry_) {
+      if (nodes_ >= limits_.node_budget) {
+        Finish();
+        break;
+      }
+      if (nodes_ >= slice_end) return false;
+      ++nodes_;
+      top_needs_entry_ = false;
+      Enter(stack_[top_], top_);
+      continue;
+    }
+    Frame& frame = stack_[top_];
+    if (frame.next_move == frame.move_count || frame.alpha >= frame.beta) {
+      Store(frame);
+      Settle(frame.best_value, frame.depth_limited);
+      continue;
+    }
+    Frame& child = stack_[top_ + 1];
+    child.position = frame.position;
+    const MoveOutcome outcome = Play(child.position, frame.moves[frame.next_move]);
+    if (outcome == MoveOutcome::kGameOver) {
+      // An end of the game is a position visited too, settled at once.
+      if (nodes_ >= limits_.node_budget) {
+        Finish();
+        break;
+      }
+      if (nodes_ >= slice_end) return false;
+      ++nodes_;
+      frame.child_from_other_side = false;
+      ++top_;
+      Settle(StoreDifference(child.position), false);
+      continue;
+    }
+    frame.child_from_other_side = outcome == MoveOutcome::kTurnPasses;
+    child.depth = static_cast<std::uint8_t>(frame.depth - 1);
+    if (frame.child_from_other_side) {
+      child.alpha = static_cast<std::int16_t>(-frame.beta);
+      child.beta = static_cast<std::int16_t>(-frame.alpha);
+    } else {
+      child.alpha = frame.alpha;
+      child.beta = frame.beta;
+    }
+    ++top_;
+    top_needs_entry_ = true;
+  }
+  return true;
+}
+
+void Search::RunToEnd() {
+  while (!RunSlice(std::uint64_t{1} << 40)) {
+  }
+}
+
+}  // namespace tumbrix::search

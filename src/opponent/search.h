@@ -1,0 +1,102 @@
+// The computer's look-ahead: alpha-beta (negamax on the store difference) with iterative
+// deepening, a transposition table and move ordering, exact to the end of the game wherever
+// the tree ends within its depth. It keeps its own stack, so it can stop after any number of
+// nodes and go on later exactly where it was: the game runs it in slices between which the
+// machine handles its events. Bounded by a count of nodes, never by the clock, and cleared for
+// every choice, so a position gives the same move on every machine and build.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "opponent/search_board.h"
+
+namespace tumbrix::search {
+
+struct SearchLimits {
+  // The deepest iteration, in moves (an extra move counts as one).
+  int max_depth = 1;
+  // The search stops once it has visited this many positions.
+  std::uint64_t node_budget = 0;
+  // The table holds 2^table_bits entries of 8 bytes; 0: no table.
+  int table_bits = 0;
+};
+
+// Everything that fits in a short `int16`: stone differences are at most 255.
+inline constexpr int kInfinity = 1000;
+
+class Search {
+ public:
+  // `root` must have a non-empty pit on the mover's side.
+  Search(const Position& root, const SearchLimits& limits);
+
+  // Visits at most `slice_nodes` more positions; true once the search is done. The result never
+  // depends on how the work is cut into slices.
+  bool RunSlice(std::uint64_t slice_nodes);
+  // Runs to the end in one go.
+  void RunToEnd();
+
+  bool done() const { return done_; }
+  // Once done: the pit to play (0-5), its value in stones for the mover as far as the search
+  // saw, and whether that value is the game's exact value under best play.
+  int best_pit() const { return best_pit_; }
+  int value() const { return value_; }
+  bool exact() const { return exact_; }
+  int completed_depth() const { return completed_depth_; }
+  std::uint64_t nodes() const { return nodes_; }
+  // What the table takes, in bytes.
+  std::size_t table_bytes() const { return table_.size() * sizeof(TableEntry); }
+
+ private:
+  struct TableEntry {
+    std::uint32_t check = 0;  // the hash's upper half; 0 with depth 0: empty
+    std::int16_t value = 0;
+    std::uint8_t depth = 0;  // kExactDepth: the value holds whatever the depth
+    std::uint8_t bound_and_move = 0;
+  };
+
+  // The state of one position on the path from the root.
+  struct Frame {
+    Position position;
+    std::uint64_t hash = 0;
+    std::int16_t alpha = 0;
+    std::int16_t beta = 0;
+    std::int16_t alpha_at_entry = 0;
+    std::int16_t best_value = 0;
+    std::int8_t best_move = -1;
+    std::uint8_t depth = 0;
+    std::uint8_t move_count = 0;
+    std::uint8_t next_move = 0;
+    std::array<std::uint8_t, kPitsPerSide> moves{};
+    // The child being searched is seen from the other side: its value changes sign.
+    bool child_from_other_side = false;
+    // The value rests somewhere on the depth limit rather than on ends of the game alone.
+    bool depth_limited = false;
+  };
+
+  void StartIteration();
+  // Looks at the new top frame: settles it at once (returns true) or lays out its moves.
+  bool Enter(Frame& frame, int ply);
+  // The top frame is settled with `value`: hands it to its parent, or ends the iteration.
+  void Settle(int value, bool depth_limited);
+  void Store(const Frame& frame);
+  const TableEntry* Probe(std::uint64_t hash) const;
+  void Finish();
+
+  SearchLimits limits_;
+  Position root_;
+  std::vector<TableEntry> table_;
+  std::vector<Frame> stack_;
+  int top_ = -1;
+  bool top_needs_entry_ = false;
+  int iteration_depth_ = 0;
+  std::uint64_t nodes_ = 0;
+  bool done_ = false;
+  int best_pit_ = -1;
+  int value_ = 0;
+  bool exact_ = false;
+  int completed_depth_ = 0;
+};
+
+}  // namespace tumbrix::search
