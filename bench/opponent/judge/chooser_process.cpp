@@ -1,11 +1,12 @@
 #include "chooser_process.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 
 namespace judge {
@@ -15,7 +16,8 @@ ChooserProcess::ChooserProcess(const std::vector<std::string>& command) {
   int to_child[2];
   int from_child[2];
   // Close-on-exec: another level's co-process must not hold this one's input open.
-  if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -35,6 +37,11 @@ ChooserProcess::ChooserProcess(const std::vector<std::string>& command) {
   close(from_child[1]);
   to_ = fdopen(to_child[1], "w");
   from_ = fdopen(from_child[0], "r");
+  // The command may bring its build up to date as it starts: one start at a time, each waited
+  // for with a first position, so that no two builds run in the same folder.
+  static std::mutex one_start_at_a_time;
+  std::lock_guard lock(one_start_at_a_time);
+  Choose({0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 0, 0});
 }
 
 ChooserProcess::~ChooserProcess() {

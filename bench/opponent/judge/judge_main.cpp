@@ -38,11 +38,12 @@ struct Options {
   int table_stones = 20;
   std::string cache_folder = ".";
   int workers = 8;
-  int small_sample = 400;   // positions with 8-30 stones left
-  int large_sample = 200;   // positions with 31-44 stones left
-  int games = 100;          // per pairing, stones a pit and seat
-  int timing_games = 3;     // games per stones a pit whose first plies are timed
-  std::string wasm_runner;  // runs the browser engine's build: RUNNER LEVEL < positions
+  int small_sample = 400;      // positions with 8-30 stones left
+  int large_sample = 200;      // positions with 31-44 stones left
+  int games = 100;             // per pairing, stones a pit and seat
+  int strong_good_games = 25;  // strong against good: both search, the slowest games
+  int timing_games = 3;        // games per stones a pit whose first plies are timed
+  std::string wasm_runner;     // runs the browser engine's build: RUNNER LEVEL < positions
   std::string out;
   int table_bits = 23;
 };
@@ -325,7 +326,9 @@ void PlayTournaments(const Options& options, const std::vector<std::string>& lev
   };
   std::vector<Job> jobs;
   for (int p = 0; p < static_cast<int>(pairings.size()); ++p) {
-    for (int game = 0; game < options.games; ++game) {
+    const bool both_search = pairings[p].first == "strong" && pairings[p].second == "good";
+    const int games = both_search ? options.strong_good_games : options.games;
+    for (int game = 0; game < games; ++game) {
       for (int stones = 3; stones <= 6; ++stones) {
         for (int seat = 0; seat < 2; ++seat) jobs.push_back({p, stones, seat, game});
       }
@@ -376,9 +379,11 @@ void PlayTournaments(const Options& options, const std::vector<std::string>& lev
         const Tally& tally = tallies[{p, stones, seat}];
         const int games = tally.wins + tally.draws + tally.losses;
         const double win_percent = 100.0 * tally.wins / std::max(1, games);
+        const std::string opener = pairing.first == pairing.second
+                                       ? (seat == 0 ? "the first-named" : "the second-named")
+                                       : (seat == 0 ? pairing.first : pairing.second);
         rows.push_back({Format("%s vs %s, %d a pit, %s moves first", pairing.first.c_str(),
-                               pairing.second.c_str(), stones,
-                               (seat == 0 ? pairing.first : pairing.second).c_str()),
+                               pairing.second.c_str(), stones, opener.c_str()),
                         Format("won %d, drawn %d, lost %d of %d (%.1f %% won), mean margin %+.1f",
                                tally.wins, tally.draws, tally.losses, games, win_percent,
                                static_cast<double>(tally.margin) / std::max(1, games)),
@@ -602,6 +607,8 @@ int main(int argc, char** argv) {
       options.large_sample = std::stoi(value_of(i));
     else if (arg == "--games")
       options.games = std::stoi(value_of(i));
+    else if (arg == "--strong-good-games")
+      options.strong_good_games = std::stoi(value_of(i));
     else if (arg == "--timing-games")
       options.timing_games = std::stoi(value_of(i));
     else if (arg == "--wasm-runner")
