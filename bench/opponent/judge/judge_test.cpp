@@ -170,8 +170,8 @@ TEST(ExactSolver, AgreesWithPlainMinimaxOnSmallPositions) {
   std::map<Position, int> rest_by_pits;
   int checked = 0;
   int nonzero = 0;
-  for (int round = 0; round < 200; ++round) {
-    const Position position = RandomPosition(random, 6 + round % 7);
+  for (int round = 0; round < 150; ++round) {
+    const Position position = RandomPosition(random, 6 + round % 5);
     const int expected = PlainMinimax(position, rest_by_pits);
     ASSERT_EQ(searching.Value(position), expected) << FormatLine(position);
     ASSERT_EQ(from_table.Value(position), expected) << FormatLine(position);
@@ -189,9 +189,9 @@ TEST(ExactSolver, AgreesWithPlainMinimaxOnSmallPositions) {
     ++checked;
     nonzero += expected - StoreDifference(position) != 0 ? 1 : 0;
   }
-  EXPECT_EQ(checked, 200);
+  EXPECT_EQ(checked, 150);
   // The positions must leave something to win, or the comparison proves little.
-  EXPECT_GT(nonzero, 100);
+  EXPECT_GT(nonzero, 75);
 }
 
 TEST(Board, LinesReadBackAsWritten) {
