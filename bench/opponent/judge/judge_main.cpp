@@ -46,6 +46,7 @@ struct Options {
   std::string wasm_runner;     // runs the browser engine's build: RUNNER LEVEL < positions
   std::string out;
   int table_bits = 23;
+  bool check_four = false;  // also solve the start with 4 stones a pit (minutes)
 };
 
 std::vector<std::string> SplitWords(const std::string& text, char separator) {
@@ -543,6 +544,13 @@ int RunBench(const Options& options) {
     rows.push_back({"judge: start with 3 a pit, perfect play",
                     Format("%+d (%.1f s)", three, SecondsSince(step)), "+2",
                     three == 2 ? "met" : "missed"});
+    if (options.check_four) {
+      step = Clock::now();
+      const int four = solver.Value(StartPosition(4));
+      rows.push_back({"judge: start with 4 a pit, perfect play",
+                      Format("%+d (%.0f s)", four, SecondsSince(step)), "+8",
+                      four == 8 ? "met" : "missed"});
+    }
   }
   step = Clock::now();
   JudgeChoices(options, table, levels, rows);
@@ -615,6 +623,8 @@ int main(int argc, char** argv) {
       options.wasm_runner = value_of(i);
     else if (arg == "--out")
       options.out = value_of(i);
+    else if (arg == "--check-four")
+      options.check_four = true;
     else if (arg == "--tt-bits")
       options.table_bits = std::stoi(value_of(i));
     else {
