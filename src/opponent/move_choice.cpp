@@ -69,14 +69,17 @@ class SearchWork final : public ThinkingWork {
   search::Search search_;
 };
 
-PositionIndex ChooseSearchedMove(GameContext& game, ComputerLevel level) {
+PositionIndex ChooseSearchedMove(GameContext& game, ComputerLevel level,
+                                 std::uint64_t node_budget) {
   const Board& board = game.state.board;
   if (SideHasStones(board, 0) == 0) {
     game.presentation.Pause(kThinkingPauseSeconds);
     RotationStart(game.random);
     return 0;
   }
-  SearchWork work(search::FromBoard(board, 0), LevelSearchLimits(level));
+  search::SearchLimits limits = LevelSearchLimits(level);
+  if (node_budget != 0) limits.node_budget = node_budget;
+  SearchWork work(search::FromBoard(board, 0), limits);
   game.presentation.PauseWhileThinking(kThinkingPauseSeconds, work);
   // The number classic would take: the numbers that place the stones stay the same.
   RotationStart(game.random);
@@ -91,19 +94,20 @@ search::SearchLimits LevelSearchLimits(ComputerLevel level) {
       // A few moves ahead on the stores alone: it sees the next capture coming, not the plan.
       return {.max_depth = 4, .node_budget = 1'000'000, .table_bits = 0};
     case ComputerLevel::kStrong:
-      // 2^20 entries of 8 bytes: 8 MB.
-      return {.max_depth = 200, .node_budget = 4'000'000, .table_bits = 20};
+      // 2^18 entries of 8 bytes: 2 MB, which stays in the cache better than a larger table.
+      return {.max_depth = 200, .node_budget = 3'000'000, .table_bits = 18};
     case ComputerLevel::kClassic:
       break;
   }
   return {};
 }
 
-PositionIndex ChooseComputerMove(GameContext& game, ComputerLevel level) {
+PositionIndex ChooseComputerMove(GameContext& game, ComputerLevel level,
+                                 std::uint64_t node_budget) {
   game.state.message_panel.lines[1] = "Thinking....";
   game.presentation.ShowMessages(game.state.message_panel);
   if (level == ComputerLevel::kClassic) return ChooseClassicMove(game);
-  return ChooseSearchedMove(game, level);
+  return ChooseSearchedMove(game, level, node_budget);
 }
 
 }  // namespace tumbrix

@@ -14,7 +14,9 @@ namespace tumbrix {
 // else a random rotation. `good` and `strong` search during the pause (the pause lasts until
 // the search is done, should it take longer) and take the random number `classic` takes, so
 // the rest of the game draws the same numbers whatever the level; their choice ignores it.
-PositionIndex ChooseComputerMove(GameContext& game, ComputerLevel level = ComputerLevel::kClassic);
+// `node_budget`, when not 0, replaces the level's own (tests use small ones).
+PositionIndex ChooseComputerMove(GameContext& game, ComputerLevel level = ComputerLevel::kClassic,
+                                 std::uint64_t node_budget = 0);
 
 // The search a level beyond `classic` makes for its choice.
 search::SearchLimits LevelSearchLimits(ComputerLevel level);

@@ -7,6 +7,10 @@ namespace tumbrix::search {
 
 namespace {
 
+// Nodes this close to the depth limit neither look into the table nor fill it: they are most
+// of the nodes, their subtrees are small, and a look into a large table costs a cache miss.
+constexpr int kLeastTableDepth = 2;
+
 // A table entry whose value holds at any depth: it rests on ends of the game alone.
 constexpr std::uint8_t kExactDepth = 255;
 
@@ -75,7 +79,7 @@ const Search::TableEntry* Search::Probe(std::uint64_t hash) const {
 }
 
 void Search::Store(const Frame& frame) {
-  if (table_.empty()) return;
+  if (table_.empty() || frame.depth < kLeastTableDepth) return;
   TableEntry entry;
   entry.check = static_cast<std::uint32_t>(frame.hash >> 32);
   entry.value = frame.best_value;
@@ -117,7 +121,7 @@ bool Search::Enter(Frame& frame, int ply) {
   }
 
   int table_move = ply == 0 ? best_pit_ : -1;
-  if (!table_.empty()) {
+  if (!table_.empty() && frame.depth >= kLeastTableDepth) {
     frame.hash = Hash(frame.position);
     if (const TableEntry* entry = Probe(frame.hash)) {
       if (ply > 0) table_move = (entry->bound_and_move >> 2) - 1;
@@ -154,6 +158,7 @@ bool Search::Enter(Frame& frame, int ply) {
   frame.best_move = -1;
   frame.alpha_at_entry = frame.alpha;
   frame.depth_limited = false;
+  frame.search_child_again = false;
   return false;
 }
 
@@ -176,6 +181,11 @@ void Search::Settle(int value, bool depth_limited) {
   Frame& parent = stack_[top_];
   const int seen = parent.child_from_other_side ? -value : value;
   parent.depth_limited = parent.depth_limited || depth_limited;
+  if (parent.child_scouted && seen > parent.alpha && seen < parent.beta) {
+    parent.search_child_again = true;
+    return;
+  }
+  parent.search_child_again = false;
   const int pit = parent.moves[parent.next_move];
   ++parent.next_move;
   if (seen > parent.best_value) {
@@ -230,18 +240,24 @@ bool Search::RunSlice(std::uint64_t slice_nodes) {
       if (nodes_ >= slice_end) return false;
       ++nodes_;
       frame.child_from_other_side = false;
+      frame.child_scouted = false;
       ++top_;
       Settle(StoreDifference(child.position), false);
       continue;
     }
     frame.child_from_other_side = outcome == MoveOutcome::kTurnPasses;
     child.depth = static_cast<std::uint8_t>(frame.depth - 1);
+    // The first move sets the best so far; the others are scouted against it.
+    frame.child_scouted =
+        frame.next_move != 0 && !frame.search_child_again && frame.beta - frame.alpha > 1;
+    const int alpha = frame.alpha;
+    const int beta = frame.child_scouted ? alpha + 1 : frame.beta;
     if (frame.child_from_other_side) {
-      child.alpha = static_cast<std::int16_t>(-frame.beta);
-      child.beta = static_cast<std::int16_t>(-frame.alpha);
+      child.alpha = static_cast<std::int16_t>(-beta);
+      child.beta = static_cast<std::int16_t>(-alpha);
     } else {
-      child.alpha = frame.alpha;
-      child.beta = frame.beta;
+      child.alpha = static_cast<std::int16_t>(alpha);
+      child.beta = static_cast<std::int16_t>(beta);
     }
     ++top_;
     top_needs_entry_ = true;

@@ -71,6 +71,10 @@ class Search {
     std::array<std::uint8_t, kPitsPerSide> moves{};
     // The child being searched is seen from the other side: its value changes sign.
     bool child_from_other_side = false;
+    // The child is searched with a null window, only to show that it is no better than the
+    // best so far; one that proves better is searched again with the whole window.
+    bool child_scouted = false;
+    bool search_child_again = false;
     // The value rests somewhere on the depth limit rather than on ends of the game alone.
     bool depth_limited = false;
   };

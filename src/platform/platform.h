@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -158,6 +159,15 @@ class Platform {
   virtual std::uint64_t TickCount() = 0;
   // Waits for n tick changes, n = seconds x ticks per second, rounded.
   virtual void Pause(double seconds) = 0;
+  // The same pause, during which `work_slice` is called again and again until it returns true,
+  // the machine handling its events between calls; when the work takes longer, the pause lasts
+  // until it is done. Each call must be short: a few milliseconds. Where nothing needs handling,
+  // the work may as well run first and the pause follow.
+  virtual void PauseWhileWorking(double seconds, const std::function<bool()>& work_slice) {
+    while (!work_slice()) {
+    }
+    Pause(seconds);
+  }
 
   // Speaker. Returns at once unless 32 tones wait; then it waits until one has been taken.
   virtual void PlayTone(int frequency_hz, double duration_ticks) = 0;

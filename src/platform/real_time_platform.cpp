@@ -56,6 +56,18 @@ void RealTimePlatform::Pause(double seconds) {
   WaitUntil(target_tick / kTicksPerSecond, false);
 }
 
+void RealTimePlatform::PauseWhileWorking(double seconds, const std::function<bool()>& work_slice) {
+  const long ticks = PauseTicks(seconds);
+  const std::uint64_t target_tick = TickCount() + static_cast<std::uint64_t>(std::max(0L, ticks));
+  while (!work_slice()) YieldBetweenSlices();
+  if (ticks <= 0) {
+    ServiceBeforeRead();
+    return;
+  }
+  // The pause ends when tick (start + n) begins, or at once when the work has gone past it.
+  WaitUntil(static_cast<double>(target_tick) / kTicksPerSecond, false);
+}
+
 void RealTimePlatform::ServiceSound() {
   const double now = NowSeconds();
   if (!SoundDeviceFeeding(now)) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,7 @@ class RealTimePlatform : public Platform {
 
   std::uint64_t TickCount() final;
   void Pause(double seconds) final;
+  void PauseWhileWorking(double seconds, const std::function<bool()>& work_slice) final;
 
   void PlayTone(int frequency_hz, double duration_ticks) final;
   void PlayTune(std::string_view tune) final;
@@ -50,6 +52,9 @@ class RealTimePlatform : public Platform {
   // Before a read or a pause of no ticks: what has arrived is handled, what was drawn shown as
   // the backend shows it, the sound serviced.
   virtual void ServiceBeforeRead() = 0;
+  // Between two slices of work in a pause: what has arrived is handled, what was drawn shown,
+  // and the machine given back its turn, however briefly.
+  virtual void YieldBetweenSlices() { ServiceBeforeRead(); }
   // After a tone is queued: what has arrived is handled and the sound serviced; nothing is
   // shown, what was drawn shows in the wait that follows, within its time.
   virtual void ServiceAfterTone() = 0;

@@ -131,6 +131,10 @@ void View::ShowMessages(MessagePanel& panel) {
 
 void View::Pause(double seconds) { platform_.Pause(seconds); }
 
+void View::PauseWhileThinking(double seconds, ThinkingWork& work) {
+  platform_.PauseWhileWorking(seconds, [&work] { return work.DoSlice(); });
+}
+
 void View::PlayTune(std::string_view tune) { platform_.PlayTune(tune); }
 
 void View::PlayStoneClick() {

@@ -38,6 +38,7 @@ class View final : public Presentation {
   void HighlightPosition(PositionIndex position, bool on) override;
   void ShowMessages(MessagePanel& panel) override;
   void Pause(double seconds) override;
+  void PauseWhileThinking(double seconds, ThinkingWork& work) override;
   void PlayTune(std::string_view tune) override;
 
   // Raised (state 1) or pressed (state 0) edges of the push button at y offset 0 or 80.

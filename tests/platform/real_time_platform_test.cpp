@@ -125,6 +125,35 @@ INSTANTIATE_TEST_SUITE_P(
         PauseCase{"NegativeDoesNotWait", 1.0, -3.0, -1}),
     testing::CaseName{});
 
+TEST(RealTimeWorkTest, WorkInAPauseIsSlicedWithTheMachineServicedBetweenAndThePauseKept) {
+  VirtualMachine machine(false);
+  machine.SetClock(10.5 / kTicksPerSecond);
+  int slices = 0;
+  std::vector<int> services_before_slice;
+  machine.PauseWhileWorking(1.0, [&] {
+    services_before_slice.push_back(machine.services());
+    return ++slices == 4;
+  });
+  EXPECT_EQ(slices, 4);
+  EXPECT_EQ(services_before_slice, (std::vector<int>{0, 1, 2, 3}))
+      << "the machine is looked at between two slices, never in the middle of one";
+  // As Pause(1.0): 18 ticks from tick 10, ending where tick 28 begins.
+  EXPECT_EQ(machine.TickCount(), 28u);
+  EXPECT_NEAR(machine.now(), 28 / kTicksPerSecond, 1e-9);
+}
+
+TEST(RealTimeWorkTest, WorkLongerThanThePauseEndsItWhenDone) {
+  VirtualMachine machine(false);
+  machine.SetClock(2.0);
+  int slices = 0;
+  machine.PauseWhileWorking(1.0, [&] {
+    machine.SetClock(machine.now() + 0.3);  // each slice takes 0.3 s of the clock
+    return ++slices == 5;
+  });
+  EXPECT_EQ(slices, 5);
+  EXPECT_NEAR(machine.now(), 3.5, 1e-9) << "no wait after work that outlasted the pause";
+}
+
 TEST(RealTimeInputTest, AWaitForInputEndsAtTheInputOrAtItsLimit) {
   VirtualMachine machine(false);
   machine.Arrive(1.0, [](InputState& input) { input.keys.PushCharacter(' ', false); });

@@ -26,6 +26,9 @@ std::string PresentationRequest::Describe() const {
     case RequestKind::Pause:
       out << "Pause " << value;
       break;
+    case RequestKind::PauseWhileThinking:
+      out << "PauseWhileThinking " << value;
+      break;
     case RequestKind::PlayTune:
       out << "PlayTune " << tune;
       break;
@@ -71,6 +74,14 @@ void RecordingPresentation::ShowMessages(MessagePanel& panel) {
 }
 
 void RecordingPresentation::Pause(double seconds) { Add(RequestKind::Pause).value = seconds; }
+
+void RecordingPresentation::PauseWhileThinking(double seconds, ThinkingWork& work) {
+  int slices = 1;
+  while (!work.DoSlice()) ++slices;
+  PresentationRequest& request = Add(RequestKind::PauseWhileThinking);
+  request.value = seconds;
+  request.slices = slices;
+}
 
 void RecordingPresentation::PlayTune(std::string_view tune) {
   Add(RequestKind::PlayTune).tune = std::string(tune);

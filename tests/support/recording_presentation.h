@@ -19,6 +19,7 @@ enum class RequestKind {
   HighlightPosition,
   ShowMessages,
   Pause,
+  PauseWhileThinking,
   PlayTune,
   RandomDraw,  // not a request: a number taken from the random generator
 };
@@ -28,7 +29,8 @@ struct PresentationRequest {
   PositionIndex position = -1;       // DrawEmptyPosition, DrawStone, HighlightPosition
   int colour = -1;                   // DrawStone
   bool on = false;                   // HighlightPosition
-  double value = 0.0;                // Pause: seconds; RandomDraw: the number drawn
+  double value = 0.0;                // Pause, PauseWhileThinking: seconds; RandomDraw: the number
+  int slices = 0;                    // PauseWhileThinking: the slices the work took
   std::string tune;                  // PlayTune
   std::array<std::string, 4> lines;  // ShowMessages: the lines as they were printed
   Board board;                       // empty positions when no board is watched
@@ -53,6 +55,8 @@ class RecordingPresentation : public Presentation {
   // Empties the lines after recording them, as the real panel does.
   void ShowMessages(MessagePanel& panel) override;
   void Pause(double seconds) override;
+  // Runs the work to its end, slice by slice, then records the pause with its slices.
+  void PauseWhileThinking(double seconds, ThinkingWork& work) override;
   void PlayTune(std::string_view tune) override;
 
   const std::vector<PresentationRequest>& requests() const { return requests_; }

@@ -126,6 +126,13 @@ class WebPlatform final : public RealTimePlatform {
   void WaitUntil(double deadline_seconds, bool until_input) override;
   // The page's events come by callback: only the sound needs looking after.
   void ServiceBeforeRead() override { ServiceSound(); }
+  // The page's thread goes back to the browser, which paints and takes events, for no longer
+  // than a timer of no delay takes.
+  void YieldBetweenSlices() override {
+    ServiceSound();
+    Present();
+    WebWait(0);
+  }
   void ServiceAfterTone() override { ServiceSound(); }
   bool PreparePointer() override { return true; }  // a page always has a pointer or a touch
   void ApplyPointerVisibility(bool visible) override { WebShowPointer(visible ? 1 : 0); }
