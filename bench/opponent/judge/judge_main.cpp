@@ -42,8 +42,9 @@ struct Options {
   int large_sample = 200;      // positions with 31-44 stones left
   int games = 100;             // per pairing, stones a pit and seat
   int strong_good_games = 25;  // strong against good: both search, the slowest games
-  int timing_games = 3;        // games per stones a pit whose first plies are timed
-  std::string wasm_runner;     // runs the browser engine's build: RUNNER LEVEL < positions
+  int other_games = 100;    // good against classic, classic against classic, greedy against classic
+  int timing_games = 3;     // games per stones a pit whose first plies are timed
+  std::string wasm_runner;  // runs the browser engine's build: RUNNER LEVEL < positions
   std::string out;
   int table_bits = 23;
   bool check_four = false;  // also solve the start with 4 stones a pit (minutes)
@@ -327,8 +328,10 @@ void PlayTournaments(const Options& options, const std::vector<std::string>& lev
   };
   std::vector<Job> jobs;
   for (int p = 0; p < static_cast<int>(pairings.size()); ++p) {
-    const bool both_search = pairings[p].first == "strong" && pairings[p].second == "good";
-    const int games = both_search ? options.strong_good_games : options.games;
+    const Pairing& pairing = pairings[p];
+    int games = options.other_games;
+    if (pairing.first == "strong" && pairing.second == "classic") games = options.games;
+    if (pairing.first == "strong" && pairing.second == "good") games = options.strong_good_games;
     for (int game = 0; game < games; ++game) {
       for (int stones = 3; stones <= 6; ++stones) {
         for (int seat = 0; seat < 2; ++seat) jobs.push_back({p, stones, seat, game});
@@ -615,6 +618,8 @@ int main(int argc, char** argv) {
       options.large_sample = std::stoi(value_of(i));
     else if (arg == "--games")
       options.games = std::stoi(value_of(i));
+    else if (arg == "--other-games")
+      options.other_games = std::stoi(value_of(i));
     else if (arg == "--strong-good-games")
       options.strong_good_games = std::stoi(value_of(i));
     else if (arg == "--timing-games")
