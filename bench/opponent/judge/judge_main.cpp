@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -116,9 +117,10 @@ struct Sample {
 };
 
 // At most one position of each group from a game, so that the sample spreads over many games;
-// only positions with a choice to make.
+// only positions with a choice to make, each once.
 Sample SamplePositions(int small_count, int large_count) {
   Sample sample;
+  std::set<Position> chosen;
   std::mt19937_64 random(20);
   for (int game = 0; static_cast<int>(sample.small.size()) < small_count ||
                      static_cast<int>(sample.large.size()) < large_count;
@@ -132,12 +134,20 @@ Sample SamplePositions(int small_count, int large_count) {
       if (stones >= 8 && stones <= 30) small.push_back(position);
       if (stones >= 31 && stones <= 44) large.push_back(position);
     }
-    if (!small.empty() && static_cast<int>(sample.small.size()) < small_count) {
-      sample.small.push_back(small[random() % small.size()]);
-    }
-    if (!large.empty() && static_cast<int>(sample.large.size()) < large_count) {
-      sample.large.push_back(large[random() % large.size()]);
-    }
+    // Each position once: the starts of games would otherwise come back again and again.
+    const auto pick = [&](std::vector<Position>& candidates, std::vector<Position>& group,
+                          int wanted) {
+      std::shuffle(candidates.begin(), candidates.end(), random);
+      for (const Position& candidate : candidates) {
+        if (static_cast<int>(group.size()) >= wanted) return;
+        if (chosen.insert(candidate).second) {
+          group.push_back(candidate);
+          return;
+        }
+      }
+    };
+    pick(small, sample.small, small_count);
+    pick(large, sample.large, large_count);
   }
   return sample;
 }
@@ -190,6 +200,8 @@ void JudgeChoices(const Options& options, const EndgameTable& table,
   const auto start = Clock::now();
   const Sample sample = SamplePositions(options.small_sample, options.large_sample);
   std::vector<Judged> judged(levels.size());
+  // Each position a level did not play perfectly (or lost the outcome of), for its author.
+  std::vector<std::vector<std::string>> misses(levels.size());
   std::mutex judged_lock;
   std::vector<std::unique_ptr<ExactSolver>> solvers(options.workers);
   std::vector<std::vector<std::unique_ptr<ChooserProcess>>> choosers(options.workers);
@@ -213,6 +225,7 @@ void JudgeChoices(const Options& options, const EndgameTable& table,
     std::vector<int> choice(levels.size());
     for (std::size_t l = 0; l < levels.size(); ++l) choice[l] = choosers[w][l]->Choose(position);
     std::vector<Judged> mine(levels.size());
+    std::vector<std::string> missed(levels.size());
     if (is_large) {
       const int sign = solver.Outcome(position);
       std::map<int, bool> keeps;  // by pit
@@ -223,6 +236,9 @@ void JudgeChoices(const Options& options, const EndgameTable& table,
           keeps[pit] = sign < 0 || solver.OutcomeAfterMove(position, pit) == sign;
         }
         mine[l].large_outcome = keeps[pit] ? 1 : 0;
+        if (!keeps[pit]) {
+          missed[l] = Format("outcome %+d, played %d: ", sign, pit) + FormatLine(position);
+        }
       }
     } else {
       const int value = solver.Value(position);
@@ -233,6 +249,10 @@ void JudgeChoices(const Options& options, const EndgameTable& table,
         if (!after.contains(pit)) after[pit] = solver.ValueAfterMove(position, pit);
         mine[l].small_exact = after[pit] == value ? 1 : 0;
         mine[l].small_outcome = ((after[pit] > 0) - (after[pit] < 0)) == sign ? 1 : 0;
+        if (after[pit] != value) {
+          missed[l] = Format("value %+d, played %d for %+d: ", value, pit, after[pit]) +
+                      FormatLine(position);
+        }
       }
     }
     nodes += solver.nodes() - nodes_before;
@@ -241,6 +261,7 @@ void JudgeChoices(const Options& options, const EndgameTable& table,
       judged[l].small_exact += mine[l].small_exact;
       judged[l].small_outcome += mine[l].small_outcome;
       judged[l].large_outcome += mine[l].large_outcome;
+      if (!missed[l].empty()) misses[l].push_back(missed[l]);
     }
     const int count = ++done;
     if (count % 50 == 0) {
@@ -250,6 +271,9 @@ void JudgeChoices(const Options& options, const EndgameTable& table,
   });
   const int large_count = total - small_count;
   for (std::size_t l = 0; l < levels.size(); ++l) {
+    std::sort(misses[l].begin(), misses[l].end());
+    std::ofstream listing(options.cache_folder + "/misses-" + levels[l] + ".txt");
+    for (const auto& line : misses[l]) listing << line << "\n";
     const bool is_strong = levels[l] == "strong";
     const double exact = 100.0 * judged[l].small_exact / std::max(1, small_count);
     const double outcome = 100.0 * judged[l].large_outcome / std::max(1, large_count);
@@ -487,7 +511,7 @@ void TimeMoves(const Options& options, const std::vector<std::string>& levels,
       times.push_back(chooser.last_seconds());
     }
     peak_kb[level] = chooser.PeakResidentKb();
-    AddTimeRow(rows, level + ": time a move, native", FiguresOf(times));
+    AddTimeRow(rows, level + ": time a move in the first 12 plies, native", FiguresOf(times));
     std::fprintf(stderr, "timed %s natively\n", level.c_str());
   }
   if (!options.wasm_runner.empty()) {
@@ -496,8 +520,10 @@ void TimeMoves(const Options& options, const std::vector<std::string>& levels,
       std::vector<double> times;
       long bytes = -1;
       if (TimeInBrowserEngine(options, level, positions_file, times, bytes)) {
-        AddTimeRow(rows, level + ": time a move, browser engine (V8, wasm under node)",
-                   FiguresOf(times));
+        AddTimeRow(
+            rows,
+            level + ": time a move in the first 12 plies, browser engine (V8: wasm under node)",
+            FiguresOf(times));
         wasm_bytes[level] = bytes;
       } else {
         rows.push_back({level + ": time a move, browser engine", "the build did not run",
@@ -575,7 +601,8 @@ int RunBench(const Options& options) {
   if (std::ifstream loadavg("/proc/loadavg"); loadavg) loadavg >> load[0] >> load[1] >> load[2];
   table_text << Format(
       "\nJudged positions: %d with 8-30 stones left, %d with 31-44 (one of each kind at most per "
-      "game, only positions with two or more moves). Endgame table: up to %d stones. Took %.0f s: "
+      "game, each position once, only positions with two or more moves). Endgame table: up to %d "
+      "stones. Took %.0f s: "
       "judging %.0f s, games %.0f s, timing %.0f s; %d workers, load average %.1f at the end.\n",
       options.small_sample, options.large_sample, options.table_stones, SecondsSince(start),
       judge_seconds, games_seconds, time_seconds, options.workers, load[0]);
