@@ -49,9 +49,13 @@ int OrderScore(const Position& position, int pit, int table_move) {
   return pit;
 }
 
+// The value of a position at the depth limit, for its mover.
+int Evaluate(const Position& position) { return StoreDifference(position); }
+
 }  // namespace
 
-Search::Search(const Position& root, const SearchLimits& limits) : limits_(limits), root_(root) {
+Search::Search(const Position& root, const SearchLimits& limits)
+    : limits_(limits), root_(root), total_stones_(TotalStones(root)) {
   assert(limits.max_depth >= 1 && limits.max_depth < kExactDepth);
   if (limits.table_bits > 0) table_.resize(std::size_t{1} << limits.table_bits);
   stack_.resize(static_cast<std::size_t>(limits.max_depth) + 1);
@@ -103,7 +107,7 @@ bool Search::Enter(Frame& frame, int ply) {
   if (ply > 0) {
     // Whatever follows, the mover ends with at least its store and at most every stone not in
     // the opponent's store.
-    const int total = TotalStones(frame.position);
+    const int total = total_stones_;
     const int highest = total - 2 * counts[kOpponentStore];
     const int lowest = 2 * counts[kMoverStore] - total;
     if (highest <= frame.alpha) {
@@ -114,15 +118,11 @@ bool Search::Enter(Frame& frame, int ply) {
       Settle(lowest, false);
       return true;
     }
-    if (frame.depth == 0) {
-      Settle(StoreDifference(frame.position), true);
-      return true;
-    }
   }
 
   int table_move = ply == 0 ? best_pit_ : -1;
   if (!table_.empty() && frame.depth >= kLeastTableDepth) {
-    frame.hash = Hash(frame.position);
+    if (ply == 0) frame.hash = Hash(frame.position);
     if (const TableEntry* entry = Probe(frame.hash)) {
       if (ply > 0) table_move = (entry->bound_and_move >> 2) - 1;
       const int value = entry->value;
@@ -246,7 +246,25 @@ bool Search::RunSlice(std::uint64_t slice_nodes) {
       continue;
     }
     frame.child_from_other_side = outcome == MoveOutcome::kTurnPasses;
+    if (frame.depth == 1) {
+      // A position at the depth limit is valued where it stands, without a frame of its own.
+      if (nodes_ >= limits_.node_budget) {
+        Finish();
+        break;
+      }
+      if (nodes_ >= slice_end) return false;
+      ++nodes_;
+      frame.child_scouted = false;
+      ++top_;
+      Settle(Evaluate(child.position), true);
+      continue;
+    }
     child.depth = static_cast<std::uint8_t>(frame.depth - 1);
+    if (!table_.empty() && child.depth >= kLeastTableDepth) {
+      // The table is larger than the cache: ask for the entry now, look at it on entry.
+      child.hash = Hash(child.position);
+      __builtin_prefetch(&table_[static_cast<std::size_t>(child.hash) & (table_.size() - 2)]);
+    }
     // The first move sets the best so far; the others are scouted against it.
     frame.child_scouted =
         frame.next_move != 0 && !frame.search_child_again && frame.beta - frame.alpha > 1;

@@ -90,6 +90,8 @@ class Search {
 
   SearchLimits limits_;
   Position root_;
+  // Stones only move between pits and stores: the total is the root's throughout.
+  int total_stones_ = 0;
   std::vector<TableEntry> table_;
   std::vector<Frame> stack_;
   int top_ = -1;
