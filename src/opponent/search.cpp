@@ -49,8 +49,23 @@ int OrderScore(const Position& position, int pit, int table_move) {
   return pit;
 }
 
+// Values inside the search count quarter stones: a stone in a store counts whole, a stone still
+// in a pit `pit_stone_weight` quarters for the side whose row holds it (once a row is empty, every
+// row's stones go to its own side, and stones in a row tend to stay there). Judged against perfect
+// play, this keeps the outcome far more often than the stores alone at 31-44 stones left.
+constexpr int kValueScale = 4;
+
 // The value of a position at the depth limit, for its mover.
-int Evaluate(const Position& position) { return StoreDifference(position); }
+int Evaluate(const Position& position, int pit_stone_weight) {
+  const auto& counts = position.counts;
+  int mover_pits = 0;
+  int opponent_pits = 0;
+  for (int pit = 0; pit < kPitsPerSide; ++pit) {
+    mover_pits += counts[pit];
+    opponent_pits += counts[kMoverStore + 1 + pit];
+  }
+  return kValueScale * StoreDifference(position) + pit_stone_weight * (mover_pits - opponent_pits);
+}
 
 }  // namespace
 
@@ -108,8 +123,8 @@ bool Search::Enter(Frame& frame, int ply) {
     // Whatever follows, the mover ends with at least its store and at most every stone not in
     // the opponent's store.
     const int total = total_stones_;
-    const int highest = total - 2 * counts[kOpponentStore];
-    const int lowest = 2 * counts[kMoverStore] - total;
+    const int highest = kValueScale * (total - 2 * counts[kOpponentStore]);
+    const int lowest = kValueScale * (2 * counts[kMoverStore] - total);
     if (highest <= frame.alpha) {
       Settle(highest, false);
       return true;
@@ -167,7 +182,7 @@ void Search::Settle(int value, bool depth_limited) {
     // The root is settled: the iteration is complete.
     const Frame& root = stack_[0];
     best_pit_ = root.best_move;
-    value_ = root.best_value;
+    value_ = root.best_value / kValueScale;
     exact_ = !root.depth_limited;
     completed_depth_ = iteration_depth_;
     if (exact_ || iteration_depth_ >= limits_.max_depth) {
@@ -242,7 +257,7 @@ bool Search::RunSlice(std::uint64_t slice_nodes) {
       frame.child_from_other_side = false;
       frame.child_scouted = false;
       ++top_;
-      Settle(StoreDifference(child.position), false);
+      Settle(kValueScale * StoreDifference(child.position), false);
       continue;
     }
     frame.child_from_other_side = outcome == MoveOutcome::kTurnPasses;
@@ -256,7 +271,7 @@ bool Search::RunSlice(std::uint64_t slice_nodes) {
       ++nodes_;
       frame.child_scouted = false;
       ++top_;
-      Settle(Evaluate(child.position), true);
+      Settle(Evaluate(child.position, limits_.pit_stone_weight), true);
       continue;
     }
     child.depth = static_cast<std::uint8_t>(frame.depth - 1);
