@@ -49,9 +49,28 @@ int OrderScore(const Position& position, int pit, int table_move) {
   return pit;
 }
 
+// Values inside the search count quarter stones: a stone in a store counts whole, a stone still
+// in a pit `pit_stone_weight` quarters for the side whose row holds it (once a row is empty, every
+// row's stones go to its own side, and stones in a row tend to stay there). Judged against perfect
+// play, this keeps the outcome far more often than the stores alone at 31-44 stones left.
+constexpr int kValueScale = 4;
+
+// The value of a position at the depth limit, for its mover.
+int Evaluate(const Position& position, int pit_stone_weight) {
+  const auto& counts = position.counts;
+  int mover_pits = 0;
+  int opponent_pits = 0;
+  for (int pit = 0; pit < kPitsPerSide; ++pit) {
+    mover_pits += counts[pit];
+    opponent_pits += counts[kMoverStore + 1 + pit];
+  }
+  return kValueScale * StoreDifference(position) + pit_stone_weight * (mover_pits - opponent_pits);
+}
+
 }  // namespace
 
-Search::Search(const Position& root, const SearchLimits& limits) : limits_(limits), root_(root) {
+Search::Search(const Position& root, const SearchLimits& limits)
+    : limits_(limits), root_(root), total_stones_(TotalStones(root)) {
   assert(limits.max_depth >= 1 && limits.max_depth < kExactDepth);
   if (limits.table_bits > 0) table_.resize(std::size_t{1} << limits.table_bits);
   stack_.resize(static_cast<std::size_t>(limits.max_depth) + 1);
@@ -103,9 +122,9 @@ bool Search::Enter(Frame& frame, int ply) {
   if (ply > 0) {
     // Whatever follows, the mover ends with at least its store and at most every stone not in
     // the opponent's store.
-    const int total = TotalStones(frame.position);
-    const int highest = total - 2 * counts[kOpponentStore];
-    const int lowest = 2 * counts[kMoverStore] - total;
+    const int total = total_stones_;
+    const int highest = kValueScale * (total - 2 * counts[kOpponentStore]);
+    const int lowest = kValueScale * (2 * counts[kMoverStore] - total);
     if (highest <= frame.alpha) {
       Settle(highest, false);
       return true;
@@ -114,15 +133,11 @@ bool Search::Enter(Frame& frame, int ply) {
       Settle(lowest, false);
       return true;
     }
-    if (frame.depth == 0) {
-      Settle(StoreDifference(frame.position), true);
-      return true;
-    }
   }
 
   int table_move = ply == 0 ? best_pit_ : -1;
   if (!table_.empty() && frame.depth >= kLeastTableDepth) {
-    frame.hash = Hash(frame.position);
+    if (ply == 0) frame.hash = Hash(frame.position);
     if (const TableEntry* entry = Probe(frame.hash)) {
       if (ply > 0) table_move = (entry->bound_and_move >> 2) - 1;
       const int value = entry->value;
@@ -167,7 +182,7 @@ void Search::Settle(int value, bool depth_limited) {
     // The root is settled: the iteration is complete.
     const Frame& root = stack_[0];
     best_pit_ = root.best_move;
-    value_ = root.best_value;
+    value_ = root.best_value / kValueScale;
     exact_ = !root.depth_limited;
     completed_depth_ = iteration_depth_;
     if (exact_ || iteration_depth_ >= limits_.max_depth) {
@@ -242,11 +257,29 @@ bool Search::RunSlice(std::uint64_t slice_nodes) {
       frame.child_from_other_side = false;
       frame.child_scouted = false;
       ++top_;
-      Settle(StoreDifference(child.position), false);
+      Settle(kValueScale * StoreDifference(child.position), false);
       continue;
     }
     frame.child_from_other_side = outcome == MoveOutcome::kTurnPasses;
+    if (frame.depth == 1) {
+      // A position at the depth limit is valued where it stands, without a frame of its own.
+      if (nodes_ >= limits_.node_budget) {
+        Finish();
+        break;
+      }
+      if (nodes_ >= slice_end) return false;
+      ++nodes_;
+      frame.child_scouted = false;
+      ++top_;
+      Settle(Evaluate(child.position, limits_.pit_stone_weight), true);
+      continue;
+    }
     child.depth = static_cast<std::uint8_t>(frame.depth - 1);
+    if (!table_.empty() && child.depth >= kLeastTableDepth) {
+      // The table is larger than the cache: ask for the entry now, look at it on entry.
+      child.hash = Hash(child.position);
+      __builtin_prefetch(&table_[static_cast<std::size_t>(child.hash) & (table_.size() - 2)]);
+    }
     // The first move sets the best so far; the others are scouted against it.
     frame.child_scouted =
         frame.next_move != 0 && !frame.search_child_again && frame.beta - frame.alpha > 1;

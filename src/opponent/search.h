@@ -21,10 +21,13 @@ struct SearchLimits {
   std::uint64_t node_budget = 0;
   // The table holds 2^table_bits entries of 8 bytes; 0: no table.
   int table_bits = 0;
+  // At the depth limit, a stone in a pit counts this many quarter stones for the side whose row
+  // holds it (a stone in a store counts four); 0: the stores alone.
+  int pit_stone_weight = 0;
 };
 
-// Everything that fits in a short `int16`: stone differences are at most 255.
-inline constexpr int kInfinity = 1000;
+// Beyond every value the search gives (in quarter stones: 255 stones are 1020), within `int16`.
+inline constexpr int kInfinity = 8000;
 
 class Search {
  public:
@@ -90,6 +93,8 @@ class Search {
 
   SearchLimits limits_;
   Position root_;
+  // Stones only move between pits and stores: the total is the root's throughout.
+  int total_stones_ = 0;
   std::vector<TableEntry> table_;
   std::vector<Frame> stack_;
   int top_ = -1;

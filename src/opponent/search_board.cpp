@@ -44,8 +44,14 @@ MoveOutcome Play(Position& position, int pit) {
     for (int k = 0; k < kLapLength; ++k) counts[k] = static_cast<std::uint8_t>(counts[k] + laps);
   }
   const int rest = stones % kLapLength;
-  for (int k = 1; k <= rest; ++k) ++counts[(pit + k) % kLapLength];
-  const int last = (pit + stones) % kLapLength;
+  int last = pit + rest;
+  if (last < kLapLength) {
+    for (int k = pit + 1; k <= last; ++k) ++counts[k];
+  } else {
+    for (int k = pit + 1; k < kLapLength; ++k) ++counts[k];
+    last -= kLapLength;
+    for (int k = 0; k <= last; ++k) ++counts[k];
+  }
 
   if (last == kMoverStore) {
     return SweepIfRowEmpty(position) ? MoveOutcome::kGameOver : MoveOutcome::kExtraMove;

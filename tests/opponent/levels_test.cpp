@@ -196,7 +196,8 @@ TEST(Levels, TheSearchGivesTheSameResultHoweverItIsSliced) {
   for (int round = 0; round < 6; ++round) {
     const search::Position root =
         search::FromBoard(RandomBoard(random, 20 + random.Below(40), random.Below(9), 0), 0);
-    const search::SearchLimits limits{.max_depth = 60, .node_budget = 40000, .table_bits = 12};
+    const search::SearchLimits limits{
+        .max_depth = 60, .node_budget = 40000, .table_bits = 12, .pit_stone_weight = 2};
     search::Search whole(root, limits);
     whole.RunToEnd();
     for (const std::uint64_t slice : {1u, 7u, 999u}) {
