@@ -263,7 +263,9 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
         [&] {
           for (const WindowPlace& window : WindowsNamed("Tumbrix"))
             if (window.width >= kScreenWidth) window_ = window;
-          return !window_.id.empty() || game_->HasEnded();
+          // `start` may return before the game it started has even shown its window.
+          const bool started_through_start = GetParam().from == From::kInstallerShortcut;
+          return !window_.id.empty() || (!started_through_start && game_->HasEnded());
         },
         kStartTimeoutSeconds))
         << "no game window";
