@@ -5,12 +5,13 @@
 (function () {
   'use strict';
 
-  const kWidth = 640;
-  const kHeight = 480;
+  const page = Module.tumbrix;
+  // The screen's size from the page, which has it from the game's own headers.
+  const kWidth = page.screenWidth;
+  const kHeight = page.screenHeight;
   const kSampleRateHz = 48000;
   const kAudioBlockSamples = 1024;  // the block web.cpp plans its lead by
 
-  const page = Module.tumbrix;
   // A test or a bench may reach into the module.
   window.Module = Module;
   let stopped = false;

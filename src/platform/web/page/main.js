@@ -8,6 +8,7 @@ import {
 import {
   forgetPicture, keepPicture, kPictureRule, pictureOfFile, storedPicture,
 } from './picture.js';
+import { kHeight, kWidth } from './constants.js';
 import { canvas, firstScreenMs, forgetScreen, installScreen, showScreen } from './screen.js';
 
 const kSlowPictureMs = 400;
@@ -18,6 +19,8 @@ const playAgain = document.getElementById('play-again');
 
 // What the module calls (glue.js adds its side), and what a test or a bench may look at.
 const page = {
+  screenWidth: kWidth,  // the game's screen, for glue.js
+  screenHeight: kHeight,
   presents: 0,  // canvas updates so far
   firstPresentMs: null,  // since navigation began
   presentLog: null,  // an array: the time of every canvas update is added to it
