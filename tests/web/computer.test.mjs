@@ -4,9 +4,36 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { browserFixture, openGame, waitForScreen } from './support.mjs';
+import {
+  browserFixture, differingPixels, openGame, pitBox, pressAt, settledScreen, waitForScreen,
+  waitForScreenWhere,
+} from './support.mjs';
 
 const shared = browserFixture();
+
+const kUpperPits = [1, 2, 3, 4, 5, 6];
+const kLowerPits = [8, 9, 10, 11, 12, 13];
+// The option boxes "computer opponent" and "computer moves first".
+const kComputerOpponentBox = [180, 380, 195, 395];
+const kComputerFirstBox = [180, 400, 195, 415];
+
+function center([x1, y1, x2, y2]) {
+  return [Math.floor((x1 + x2) / 2), Math.floor((y1 + y2) / 2)];
+}
+
+// The first pit the computer empties when it opens a game of 3 stones a pit.
+async function computersOpeningPit(page) {
+  await waitForScreen(page);
+  for (const box of [kComputerOpponentBox, kComputerFirstBox]) await pressAt(page, ...center(box));
+  await settledScreen(page);
+  await page.keyboard.press('Space');
+  const isEmpty = (screen, pit) => differingPixels(screen, shared.picture, pitBox(pit)) === 0;
+  await waitForScreenWhere(page, (screen) => [...kUpperPits, ...kLowerPits].every(
+      (pit) => !isEmpty(screen, pit)), { what: 'stones in all twelve pits' });
+  const moved = await waitForScreenWhere(page, (screen) => kUpperPits.some((pit) => isEmpty(screen, pit)),
+                                         { what: 'an upper pit emptied by the computer' });
+  return kUpperPits.filter((pit) => isEmpty(moved, pit));
+}
 
 // The level the running game was started with, once its first screen is up.
 async function startedLevel(page) {
@@ -53,6 +80,20 @@ describe('the computer\'s level', () => {
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
+    }
+  });
+
+  // At 3 stones a pit the game's own computer takes the extra move of the third pit, which gives
+  // away the win that only the second pit keeps: the strong one opens there.
+  test('the level reaches the game: classic and strong open a game differently', async () => {
+    for (const [address, pits] of [['', [3]], ['?computer=strong', [2]]]) {
+      const { context, page, errors } = await openGame(shared.browser, shared.server.url + address);
+      try {
+        assert.deepEqual(await computersOpeningPit(page), pits, address);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
     }
   });
 
