@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
                            static_cast<unsigned>(game));
     Position position = StartPosition(stones_per_pit);
     int side = 0;
-    const int random_plies = 2 + game % 3;
+    // Games against classic are played from the start, as the bench plays them.
+    const int random_plies = 0;
     bool first_choice = true;
     int start_value = 0;
     std::string losses;

@@ -304,15 +304,18 @@ struct Tally {
   long margin = 0;
 };
 
-// One game from a start of a few random plies: `seat_of_first` is the side (0 moves first) that
-// the first-named level plays. Returns the final store difference from that level's view.
+// One game: `seat_of_first` is the side (0 moves first) that the first-named level plays.
+// Between two levels that never draw lots every game would be the same, so theirs start with a
+// few random plies; a game against classic, whose rotation varies its games, is played from the
+// start, every move of each seat its level's own. Returns the final store difference from the
+// first-named level's view.
 int PlayGame(ChooserProcess& first, ChooserProcess& second, int stones_per_pit, int game,
-             int seat_of_first) {
+             int seat_of_first, bool from_the_start) {
   std::mt19937_64 random(1000003ull * static_cast<unsigned>(stones_per_pit) +
                          static_cast<unsigned>(game));
   Position position = StartPosition(stones_per_pit);
   int side = 0;
-  const int random_plies = 2 + game % 3;
+  const int random_plies = from_the_start ? 0 : 2 + game % 3;
   for (int ply = 0;; ++ply) {
     int pit;
     if (ply < random_plies) {
@@ -383,7 +386,8 @@ void PlayTournaments(const Options& options, const std::vector<std::string>& lev
         ChooserProcess& first = *choosers[pairing.first];
         ChooserProcess& second = pairing.second == pairing.first ? *second_classic["classic"]
                                                                  : *choosers[pairing.second];
-        const int margin = PlayGame(first, second, job.stones, job.game, job.seat);
+        const bool against_classic = pairing.first == "classic" || pairing.second == "classic";
+        const int margin = PlayGame(first, second, job.stones, job.game, job.seat, against_classic);
         std::lock_guard lock(tally_lock);
         Tally& tally = tallies[{job.pairing, job.stones, job.seat}];
         tally.wins += margin > 0 ? 1 : 0;
