@@ -12,39 +12,20 @@
 #include "opponent/search.h"
 #include "opponent/search_board.h"
 #include "rules/rules.h"
+#include "support/seeded_play.h"
 #include "support/test_game.h"
 
 namespace tumbrix {
 namespace {
 
 using testing::RequestKind;
+using testing::SilentPresentation;
+using testing::SplitMix;
 using testing::Stones;
 using testing::TestGame;
 
 // Budgets small enough for a Debug build under sanitizers; the level's own is the bench's.
 constexpr std::uint64_t kTestBudget = 5000;
-
-struct SplitMix {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-};
-
-class SilentPresentation final : public Presentation {
- public:
-  void DrawEmptyPosition(PositionIndex) override {}
-  void DrawStone(PositionIndex, StoneColour) override {}
-  void PlayPickUpSweep() override {}
-  void HighlightPosition(PositionIndex, bool) override {}
-  void ShowMessages(MessagePanel& panel) override { panel = {}; }
-  void Pause(double) override {}
-  void PlayTune(std::string_view) override {}
-};
 
 // A board with `pit_stones` stones scattered over the pits, stores as given; side 0 has one.
 Board RandomBoard(SplitMix& random, int pit_stones, int store0, int store7) {

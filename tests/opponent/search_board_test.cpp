@@ -9,36 +9,15 @@
 
 #include "rules/rules.h"
 #include "support/case_name.h"
+#include "support/seeded_play.h"
 #include "support/test_game.h"
 
 namespace tumbrix {
 namespace {
 
+using testing::SilentPresentation;
+using testing::SplitMix;
 using testing::Stones;
-
-// A generator of the test's own, so that the positions are the same on every run.
-struct SplitMix {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-};
-
-// Draws nothing and waits for nothing: a game played at full speed.
-class SilentPresentation final : public Presentation {
- public:
-  void DrawEmptyPosition(PositionIndex) override {}
-  void DrawStone(PositionIndex, StoneColour) override {}
-  void PlayPickUpSweep() override {}
-  void HighlightPosition(PositionIndex, bool) override {}
-  void ShowMessages(MessagePanel& panel) override { panel = {}; }
-  void Pause(double) override {}
-  void PlayTune(std::string_view) override {}
-};
 
 class SearchBoardAgreement : public ::testing::Test {
  protected:
