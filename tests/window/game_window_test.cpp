@@ -83,8 +83,11 @@ class GameWindowTest : public ::testing::Test {
 
   void StartGame() {
     LaunchGame();
+    // This game's window, by its process: an earlier test's may not be gone from the server yet.
+    const std::string search = "xdotool search --pid " + std::to_string(game_->pid()) +
+                               " --name '^Tumbrix$' 2>/dev/null | head -n 1";
     ASSERT_TRUE(WaitFor([&] {
-      window_ = Output("xdotool search --name '^Tumbrix$' 2>/dev/null | head -n 1");
+      window_ = Output(search);
       return !window_.empty();
     })) << "no game window";
     window_.erase(window_.find_last_not_of('\n') + 1);
