@@ -57,9 +57,11 @@ struct WindowPlace {
 };
 
 // The top-level windows named exactly `name`, with where they are.
-std::vector<WindowPlace> WindowsNamed(const std::string& name) {
+std::vector<WindowPlace> WindowsNamed(const std::string& name, bool shown_only = false) {
   std::vector<WindowPlace> places;
-  std::istringstream ids(Output("xdotool search --name '^" + name + "$' 2>/dev/null"));
+  std::istringstream ids(Output(std::string("xdotool search ") +
+                                (shown_only ? "--onlyvisible " : "") + "--name '^" + name +
+                                "$' 2>/dev/null"));
   for (std::string id; std::getline(ids, id);) {
     WindowPlace place{id};
     std::istringstream geometry(Output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
@@ -520,22 +522,7 @@ class WineCommandLineTest : public ::testing::TestWithParam<WineCommandLineCase>
 
 // The windows of the game's title shown now (a closed one may linger unmapped), with where
 // they are.
-std::vector<WindowPlace> ShownWindows() {
-  std::vector<WindowPlace> shown;
-  std::istringstream ids(Output("xdotool search --onlyvisible --name '^Tumbrix$' 2>/dev/null"));
-  for (std::string id; std::getline(ids, id);) {
-    WindowPlace place{id};
-    std::istringstream geometry(Output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
-    for (std::string line; std::getline(geometry, line);) {
-      if (line.rfind("X=", 0) == 0) place.left = std::stoi(line.substr(2));
-      if (line.rfind("Y=", 0) == 0) place.top = std::stoi(line.substr(2));
-      if (line.rfind("WIDTH=", 0) == 0) place.width = std::stoi(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) place.height = std::stoi(line.substr(7));
-    }
-    if (place.width > 0) shown.push_back(place);
-  }
-  return shown;
-}
+std::vector<WindowPlace> ShownWindows() { return WindowsNamed("Tumbrix", true); }
 
 // Answers a message box by a click on its one button, OK, at the middle of its foot. A click,
 // not a key: a key whose release finds the box gone stays held, and its repeats would answer
