@@ -8,10 +8,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { before, describe, test } from 'node:test';
 
-import { deflateSync } from 'node:zlib';
 
 import {
-  browserFixture, differingPixels, encodePicture, kLongTestMs, kPalette, kPictureName, makePng,
+  browserFixture, differingPixels, encodePicture, kLongTestMs, kPalette, makePng,
   readScreen, stampFolder, startServer, waitForScreen, waitForScreenWhere, webFolder,
 } from './support.mjs';
 
@@ -83,10 +82,9 @@ function cacheContents(page) {
 // worker asks for.
 async function folderContents(folder, version) {
   const contents = {};
-  for (const name of ['index.html', 'tumbrix.js', 'tumbrix.wasm', kPictureName,
-                      'manifest.webmanifest', 'tumbrix.png', 'icon-192.png', 'icon-512.png',
+  for (const name of ['index.html', 'tumbrix.js', 'tumbrix.wasm', 'manifest.webmanifest', 'tumbrix.png', 'icon-192.png', 'icon-512.png',
                       'icon-maskable.png']) {
-    const key = name === 'index.html' ? './' : ['tumbrix.js', 'tumbrix.wasm', kPictureName]
+    const key = name === 'index.html' ? './' : ['tumbrix.js', 'tumbrix.wasm']
         .includes(name) ? `${name}?v=${version}` : name;
     const bytes = await readFile(path.join(folder, name));
     contents[key] = createHash('sha256').update(bytes).digest('hex');
@@ -134,11 +132,15 @@ before(async () => {
   moduleOfAnotherBuild = () => bytes;
 });
 
-// A new version in `folder`: another default picture, another version name everywhere.
+// A new version in `folder`: another first screen and default picture, another version name
+// everywhere.
 async function deployNewVersion(folder, version) {
   const picture = Int8Array.from({ length: 640 * 480 }, (_, i) => ((i % 640) >> 5) & 15);
-  await writeFile(path.join(folder, kPictureName), deflateSync(encodePicture(picture)));
-  stampFolder(folder, version);
+  const firstScreen = path.join(folder, '..', `${path.basename(folder)}-first-screen.png`);
+  await writeFile(firstScreen, makePng({ width: 640, height: 480, palette: kPalette, bits: 4,
+                                         index: (i) => picture[i] }));
+  stampFolder(folder, version, firstScreen);
+  await rm(firstScreen);
   return picture;
 }
 
@@ -401,12 +403,12 @@ describe('deploys: a player always ends on a whole version', () => {
     }
   });
 
-  test('a stand-in page for the picture is never kept: once the picture is back, the next ' +
+  test('a stand-in page for the module is never kept: once the module is back, the next ' +
        'reload plays, also offline', { timeout: kLongTestMs }, async () => {
     let standIn = true;
     const server = await startServer({
       handle: (requested, request, response) => {
-        if (!standIn || requested !== kPictureName) return false;
+        if (!standIn || requested !== 'tumbrix.wasm') return false;
         response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' })
             .end('<!doctype html><p>Not here');
         return true;
@@ -414,8 +416,9 @@ describe('deploys: a player always ends on a whole version', () => {
     });
     const { context, page, errors } = await open(server.url);
     try {
-      await page.waitForFunction(() => window.tumbrix && window.tumbrix.status !== null);
-      assert.match(await page.locator('#console').textContent(), /TUMBRIX!\.DAT not found/);
+      await page.locator('#failure').waitFor({ state: 'visible' });
+      assert.match(await page.locator('#failure-text').textContent(),
+                   /tumbrix\.wasm is missing on the server/);
       await untilNoInstall(page);
       assert.deepEqual(await cachedVersions(page), []);
       standIn = false;
@@ -461,8 +464,9 @@ describe('deploys: a player always ends on a whole version', () => {
                 'the module from the server');
       await until(page, async (cacheName) => (await caches.keys()).includes(cacheName),
                   'the version kept again', name);
-      await until(page, async (cacheName) => (await (await caches.open(cacheName)).keys())
-                      .length === 9, 'the version kept whole', name);
+      await until(page, async ([cacheName, files]) => (await (await caches.open(cacheName))
+                      .keys()).length === files, 'the version kept whole',
+                  [name, Object.keys(kept).length]);
       assert.deepEqual((await cacheContents(page))[name], kept);
 
       await spoilCache();
@@ -482,7 +486,8 @@ describe('deploys: a player always ends on a whole version', () => {
     }
   });
 
-  test('a tab left open across an update takes the new default picture offline',
+  test('a tab left open across an update still has its default picture offline, with no ' +
+       'cache of its version left',
        { timeout: kLongTestMs }, async () => {
     const folder = await copyOfFolder();
     const server = await startServer({ folder });
@@ -499,7 +504,7 @@ describe('deploys: a player always ends on a whole version', () => {
                                { what: 'the player\'s picture' });
 
       // The update, seen by another tab; this one stays on the old version.
-      const newDefault = await deployNewVersion(folder, 'new-version');
+      await deployNewVersion(folder, 'new-version');
       const other = await context.newPage();
       await other.goto(server.url);
       await waitForScreen(other);
@@ -511,8 +516,9 @@ describe('deploys: a player always ends on a whole version', () => {
 
       await context.setOffline(true);
       await page.locator('#default-picture').click();
-      await waitForScreenWhere(page, (screen) => differingPixels(screen, newDefault) === 0,
-                               { what: 'the new version\'s default picture in the old tab' });
+      // The page carries its default picture: the old tab plays its own version's.
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) === 0,
+                               { what: 'the old version\'s default picture in the old tab' });
       assert.ok(await page.locator('#failure').isHidden());
       assert.deepEqual(errors, []);
     } finally {
@@ -554,10 +560,6 @@ describe('a failure to load says what happened', () => {
     ['tumbrix.wasm', 'an aborted connection', /tumbrix\.wasm could not be fetched: there is no network/],
     ['tumbrix.wasm', 'a cut-short answer', /tumbrix\.wasm was cut short/],
     ['tumbrix.wasm', 'corrupt bytes', /tumbrix\.wasm is damaged/],
-    [kPictureName, 'a server error', /picture\.deflate could not be fetched: the server answered 500/],
-    [kPictureName, 'an aborted connection', /picture\.deflate could not be fetched: there is no network/],
-    [kPictureName, 'a cut-short answer', /picture\.deflate was cut short/],
-    [kPictureName, 'corrupt bytes', /picture\.deflate is damaged/],
   ];
   for (const [name, how, message] of kCases) {
     test(`${name}: ${how}; Try again loads the game once it is there`, async () => {
@@ -587,47 +589,19 @@ describe('a failure to load says what happened', () => {
     });
   }
 
-  const kMissingPicture = [
-    ['a 404', (response) => response.writeHead(404).end()],
-    ['an HTML page in its place', (response) => response.writeHead(
-        200, { 'Content-Type': 'text/html; charset=utf-8' }).end('<!doctype html><p>Welcome')],
-  ];
-  for (const [what, answer] of kMissingPicture) {
-    test(`a picture answered by ${what} is missing: the game's own message`, async () => {
-      const server = await startServer({
-        handle: (requested, request, response) => {
-          if (requested !== kPictureName) return false;
-          answer(response);
-          return true;
-        },
-      });
-      const { context, page, errors } = await open(server.url, { expectFailedRequests: true });
-      try {
-        await page.waitForFunction(() => window.tumbrix && window.tumbrix.status !== null);
-        assert.equal(await page.locator('#console').textContent(),
-                     'Critical Error:\nFile: TUMBRIX!.DAT not found.\n');
-        assert.ok(await page.locator('#failure').isHidden());
-        assert.deepEqual(errors, []);
-      } finally {
-        await context.close();
-        await server.close();
-      }
-    });
-  }
-
-  test('a slow picture shows that it is loading, then the game', async () => {
+  test('a slow module shows that the game is loading, then the game', async () => {
     let release;
     const released = new Promise((resolve) => { release = resolve; });
     const server = await startServer({
       handle: async (requested) => {
-        if (requested === kPictureName) await released;
+        if (requested === 'tumbrix.wasm') await released;
         return false;
       },
     });
     const { context, page, errors } = await open(server.url);
     try {
       await page.locator('#notice').waitFor({ state: 'visible' });
-      assert.match(await page.locator('#notice').textContent(), /Loading the picture/);
+      assert.match(await page.locator('#notice').textContent(), /Loading the game/);
       release();
       await waitForScreen(page);
       assert.ok(await page.locator('#notice').isHidden());

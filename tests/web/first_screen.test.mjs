@@ -2,11 +2,13 @@
 // on the canvas at the game's place and size. The game's own first frame then draws exactly the
 // same pixels over it. A player's own picture is never covered by the default first screen.
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { readFile } from 'node:fs/promises';
 import { describe, test } from 'node:test';
 
 import {
-  browserFixture, differingPixels, dropFiles, encodePicture, readScreen, startServer,
-  waitForScreen, waitForScreenWhere,
+  browserFixture, defaultPictureFile, differingPixels, dropFiles, encodePicture, readScreen,
+  startServer, waitForScreen, waitForScreenWhere,
 } from './support.mjs';
 
 const shared = browserFixture({ serve: false });
@@ -106,6 +108,38 @@ describe('the first screen', () => {
       await waitForScreenWhere(page, (screen) => differingPixels(screen, own) === 0);
     } finally {
       release();
+      await context.close();
+      await server.close();
+    }
+  });
+
+  test('is the default picture the game is given, byte for byte, shown first or not',
+       async () => {
+    const server = await startServer();
+    const context = await shared.browser.newContext({ viewport: { width: 800, height: 600 },
+                                                      serviceWorkers: 'block' });
+    const file = createHash('sha256').update(await readFile(defaultPictureFile)).digest('hex');
+    const given = (page) => page.evaluate(async () => {
+      const digest = await crypto.subtle.digest('SHA-256', window.tumbrix.pictureBytes);
+      return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+    });
+    try {
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForScreen(page);
+      assert.equal(await given(page), file, 'the picture given after the first screen showed');
+      // With the player's picture kept, the next visit shows no first screen; the default
+      // picture asked for then is still the whole picture file.
+      const own = Int8Array.from({ length: 640 * 480 }, (_, i) => (i % 640 >> 3) & 15);
+      await dropFiles(page, [{ name: 'mine.dat', bytes: encodePicture(own) }]);
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, own) === 0);
+      await page.reload();
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, own) === 0);
+      assert.equal(await page.evaluate(() => window.tumbrixFirstScreen.shownMs), null);
+      await page.locator('#default-picture').click();
+      await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) === 0);
+      assert.equal(await given(page), file, 'the picture given with no first screen shown');
+    } finally {
       await context.close();
       await server.close();
     }

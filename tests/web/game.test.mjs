@@ -1,11 +1,13 @@
 // The web build in the system's chromium: the page shows the game, the game plays from the
 // pointer and the keyboard, sounds as its synthesiser renders, and takes the player's picture.
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
 import {
-  browserFixture, differingPixels, kLongTestMs, kPictureName, openGame, pagePoint, pitBox, pressAt,
-  readScreen, settledScreen, showsText, startServer, waitForScreen, waitForScreenWhere,
+  browserFixture, differingPixels, kLongTestMs, openGame, pagePoint, pitBox, pressAt,
+  readScreen, settledScreen, showsText, startServer, waitForScreen, waitForScreenWhere, webFolder,
 } from './support.mjs';
 
 const kLowerPits = [8, 9, 10, 11, 12, 13];
@@ -125,20 +127,38 @@ describe('the page', () => {
     assert.equal(await fullScreen(), true, 'the space bar pressed the button');
   });
 
-  test('without its picture the page shows the game\'s fatal message', async () => {
-    const missing = await startServer({ missing: [kPictureName] });
-    try {
-      const game = await newGame({ url: missing.url });
-      game.expectedErrors = [/404/];
-      await game.page.waitForFunction(() => window.tumbrix && window.tumbrix.status !== null);
-      assert.equal(await game.page.locator('#console').textContent(),
-                   'Critical Error:\nFile: TUMBRIX!.DAT not found.\n');
-      assert.equal(await game.page.evaluate(() => window.tumbrix.status), 1);
-      assert.ok(await game.page.locator('#play-again').isVisible());
-    } finally {
-      await missing.close();
-    }
-  });
+  // The page's first screen, which is also the default picture, as a damaged copy holds it.
+  const kDamagedPictures = [
+    ['cut short', (png) => png.slice(0, png.length >> 1)],
+    ['with bytes spoilt', (png) => png.slice(0, png.length >> 1) + 'AAAA' +
+                                   png.slice((png.length >> 1) + 4)],
+  ];
+  for (const [how, damage] of kDamagedPictures) {
+    test(`with its picture ${how} the page shows the game's fatal message`, async () => {
+      const page = await readFile(path.join(webFolder, 'index.html'), 'utf8');
+      const damaged = page.replace(/(const kFirstScreenPng = ')([^']*)'/,
+                                   (_, start, png) => `${start}${damage(png)}'`);
+      assert.notEqual(damaged, page);
+      const server = await startServer({
+        handle: (requested, request, response) => {
+          if (requested !== 'index.html') return false;
+          response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(damaged);
+          return true;
+        },
+      });
+      try {
+        const game = await newGame({ url: server.url });
+        await game.page.waitForFunction(() => window.tumbrix && window.tumbrix.status !== null);
+        assert.equal(await game.page.locator('#console').textContent(),
+                     'Critical Error:\nFile: TUMBRIX!.DAT not found.\n');
+        assert.equal(await game.page.evaluate(() => window.tumbrix.status), 1);
+        assert.equal(await game.page.evaluate(() => window.tumbrixFirstScreen.shownMs), null);
+        assert.ok(await game.page.locator('#play-again').isVisible());
+      } finally {
+        await server.close();
+      }
+    });
+  }
 });
 
 describe('a picture of the player\'s own', () => {

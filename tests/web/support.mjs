@@ -18,7 +18,6 @@ export const webFolder = process.env.TUMBRIX_WEB_FOLDER || path.join(repoRoot, '
 export const kWidth = 640;
 export const kHeight = 480;
 // The default picture as the folder holds it (deflated), and the name the game reads it under.
-export const kPictureName = 'picture.deflate';
 export const kPictureFileName = 'TUMBRIX!.DAT';
 export const kPalette = [
   0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -33,15 +32,18 @@ const kTypes = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// The page and its worker before the build wrote a version into them, and the script that does.
+// The page and its worker before the build wrote a version into them, the script that does, and
+// the first screen it puts into the page (also the page's default picture).
 const pageTemplate = path.join(repoRoot, 'build/web-tools/page/index.html');
 const workerTemplate = path.join(repoRoot, 'src/platform/web/sw.js');
 const stampScript = path.join(repoRoot, 'src/platform/web/stamp_folder.py');
+const builtFirstScreen = path.join(repoRoot, 'build/web-tools/first-screen.png');
 
 // Writes a folder's page and worker as the build does, for the files the folder holds now and
 // under `version`: a copy of the web folder with a file changed becomes a version of its own.
-export function stampFolder(folder, version) {
-  execFileSync('python3', [stampScript, folder, pageTemplate, workerTemplate, version]);
+// `firstScreen`, a PNG's path, gives the version another first screen and default picture.
+export function stampFolder(folder, version, firstScreen = builtFirstScreen) {
+  execFileSync('python3', [stampScript, folder, pageTemplate, workerTemplate, firstScreen, version]);
 }
 
 // Serves the web folder; `missing` names files that answer 404 as if they were not there, and
@@ -296,9 +298,10 @@ export async function settledScreen(page, quiet = 400) {
 }
 
 // A PNG of `width` x `height`: `rgb(i)` gives pixel i's colour, `alpha(i)` its opacity (with
-// alpha the PNG holds RGBA, without it RGB); with `palette` it holds 8-bit indices into it and
-// `index(i)` gives pixel i's.
-export function makePng({ width, height, rgb, alpha = null, palette = null, index = null }) {
+// alpha the PNG holds RGBA, without it RGB); with `palette` it holds indices into it, of `bits`
+// bits (8 or 4), and `index(i)` gives pixel i's.
+export function makePng({ width, height, rgb, alpha = null, palette = null, index = null,
+                          bits = 8 }) {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
@@ -321,17 +324,19 @@ export function makePng({ width, height, rgb, alpha = null, palette = null, inde
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
-  header[8] = 8;
+  header[8] = palette ? bits : 8;
   header[9] = palette ? 3 : alpha ? 6 : 2;
-  const rows = Buffer.alloc(height * (1 + width * channels));
+  const rowBytes = palette ? Math.ceil(width * bits / 8) : width * channels;
+  const rows = Buffer.alloc(height * (1 + rowBytes));
   for (let y = 0; y < height; ++y) {
     for (let x = 0; x < width; ++x) {
       const i = y * width + x;
-      const at = y * (1 + width * channels) + 1 + x * channels;
       if (palette) {
-        rows[at] = index(i);
+        const bit = x * bits;
+        rows[y * (1 + rowBytes) + 1 + (bit >> 3)] |= index(i) << (8 - bits - (bit & 7));
         continue;
       }
+      const at = y * (1 + rowBytes) + 1 + x * channels;
       const colour = rgb(i);
       rows[at] = colour >> 16;
       rows[at + 1] = (colour >> 8) & 0xFF;

@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
 """Names a built web folder's version and writes what each file of it must be.
 
-    stamp_folder.py FOLDER PAGE_TEMPLATE WORKER_TEMPLATE [VERSION]
+    stamp_folder.py FOLDER PAGE_TEMPLATE WORKER_TEMPLATE FIRST_SCREEN_PNG [VERSION]
 
-Writes FOLDER/index.html and FOLDER/sw.js from their templates: @VERSION@ becomes the version
+Writes FOLDER/index.html and FOLDER/sw.js from their templates: @FIRST_SCREEN@ in the page
+becomes the first screen's PNG in base64 (the page shows it while its module loads, and gives
+it to the game as the default picture), @VERSION@ the version
 (by default a hash of everything the folder serves), @HASHES@ in the page the SHA-256 of the
 script and the module it must run together, and @FILES@ in the worker the SHA-256 of every file
 it keeps, the page among them. The worker keeps a version only when every file it fetched is
 exactly that, so a folder caught half uploaded is never kept.
 """
+import base64
 import hashlib
 import json
 import os
 import sys
 
 # What the worker keeps of a version, besides the page; the versioned ones are asked for by it.
-VERSIONED = ['tumbrix.js', 'tumbrix.wasm', 'picture.deflate']
+VERSIONED = ['tumbrix.js', 'tumbrix.wasm']
 PLAIN = ['manifest.webmanifest', 'tumbrix.png', 'icon-192.png', 'icon-512.png',
          'icon-maskable.png']
 # The page checks the two that must come from one build.
@@ -27,7 +30,9 @@ def sha256(data):
 
 
 def main():
-    folder, page_template, worker_template = sys.argv[1:4]
+    if len(sys.argv) not in (5, 6):
+        sys.exit(__doc__)
+    folder, page_template, worker_template, first_screen = sys.argv[1:5]
     contents = {}
     for name in VERSIONED + PLAIN:
         with open(os.path.join(folder, name), 'rb') as file:
@@ -36,8 +41,10 @@ def main():
         page = file.read()
     with open(worker_template, encoding='utf-8') as file:
         worker = file.read()
-    if len(sys.argv) > 4:
-        version = sys.argv[4]
+    with open(first_screen, 'rb') as file:
+        page = page.replace('@FIRST_SCREEN@', base64.b64encode(file.read()).decode('ascii'))
+    if len(sys.argv) > 5:
+        version = sys.argv[5]
     else:
         everything = hashlib.sha256((page + worker).encode())
         for name in VERSIONED + PLAIN:

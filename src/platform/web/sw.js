@@ -11,9 +11,6 @@ const kVersion = '@VERSION@';
 const kFiles = @FILES@;
 const kCachePrefix = `tumbrix ${self.registration.scope} `;
 const kCache = kCachePrefix + kVersion;
-// Files any version may stand in for in another's: a page left open across an update still
-// finds the default picture offline.
-const kInterchangeable = ['picture.deflate'];
 
 async function sha256(bytes) {
   const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
@@ -112,17 +109,5 @@ self.addEventListener('fetch', (event) => {
     })());
     return;
   }
-  event.respondWith((async () => {
-    const cached = await fromCache(request);
-    if (cached) return cached;
-    try {
-      return await fetch(request);
-    } catch (error) {
-      const name = url.pathname.slice(url.pathname.lastIndexOf('/') + 1);
-      const standIn = kInterchangeable.includes(name) &&
-                      await fromCache(`${name}?v=${kVersion}`);
-      if (standIn) return standIn;
-      throw error;
-    }
-  })());
+  event.respondWith((async () => (await fromCache(request)) || fetch(request))());
 });

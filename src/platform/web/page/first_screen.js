@@ -13,16 +13,20 @@ const kFirstScreenPng = '@FIRST_SCREEN@';
 const firstScreen = { source: null, pixels: null, shownMs: null, gameFirst: false };
 window.tumbrixFirstScreen = firstScreen;
 
-// Inflates a zlib stream whose every byte is two pixels: byte b becomes the words left[b] and
+// Inflates a zlib stream whose every byte is two pixels: byte b becomes the entries left[b] and
 // right[b] of `out`. Returns the bytes inflated. A run repeated from far enough back is copied
-// whole by the browser.
+// whole by the browser. A damaged stream throws: past its end it would read zeros for ever.
 function inflate(data, out, left, right) {
   let at = 2;  // past the zlib header
   let bitBuffer = 0;
   let bitCount = 0;
   let written = 0;
+  // A code may look a few bytes beyond the last one it takes; no further.
+  const readLimit = data.length + 4;
+  const damaged = () => new Error('the picture\'s data is damaged');
   const fill = (count) => {
     while (bitCount < count) {
+      if (at >= readLimit) throw damaged();
       bitBuffer |= (data[at++] | 0) << bitCount;  // past the end: zeros
       bitCount += 8;
     }
@@ -60,9 +64,11 @@ function inflate(data, out, left, right) {
     });
     return { entries, longest };
   };
+  // A pattern that is no code (a damaged stream) takes no bits: it would be read for ever.
   const decode = ({ entries, longest }) => {
     fill(longest);
     const entry = entries[bitBuffer & ((1 << longest) - 1)];
+    if (!(entry & 15)) throw damaged();
     bitBuffer >>>= entry & 15;
     bitCount -= entry & 15;
     return entry >> 4;
@@ -82,6 +88,7 @@ function inflate(data, out, left, right) {
       bitBuffer = 0;
       bitCount = 0;
       const length = data[at] | (data[at + 1] << 8);
+      if (at + 4 + length > data.length) throw damaged();
       for (let i = at + 4, end = i + length; i < end; ++i, ++written) {
         out[2 * written] = left[data[i]];
         out[2 * written + 1] = right[data[i]];
@@ -120,10 +127,12 @@ function inflate(data, out, left, right) {
     const literalMask = (1 << literalLongest) - 1;
     for (;;) {
       while (bitCount < literalLongest) {
+        if (at >= readLimit) throw damaged();
         bitBuffer |= (data[at++] | 0) << bitCount;
         bitCount += 8;
       }
       const entry = literalEntries[bitBuffer & literalMask];
+      if (!(entry & 15)) throw damaged();
       bitBuffer >>>= entry & 15;
       bitCount -= entry & 15;
       let symbol = entry >> 4;
@@ -153,10 +162,19 @@ function inflate(data, out, left, right) {
   return written;
 }
 
-// The build's PNG as RGBA pixels: 4 bits a pixel, a palette, every row unfiltered, as the
-// build writes it; null for anything else. The image is two pixels wider than the screen: each
-// row starts with the two words its filter byte became, which the drawing leaves off.
-function unpackFirstScreen() {
+// The CRC-32 of a PNG chunk's type and body: a page damaged on the way is told from the build's.
+function chunkCrc(bytes) {
+  let crc = 0xFFFFFFFF;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320 ^ (crc >>> 1) : crc >>> 1;
+  }
+  return (crc ^ 0xFFFFFFFF) >>> 0;
+}
+
+// The build's PNG taken apart: 4 bits a pixel, a palette, every row unfiltered, as the build
+// writes it; null for anything else, or for a chunk that is not as the build wrote it.
+function parseFirstScreen() {
   const binary = atob(kFirstScreenPng);
   const png = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; ++i) png[i] = binary.charCodeAt(i);
@@ -169,6 +187,8 @@ function unpackFirstScreen() {
     const length = word(at);
     const type = String.fromCharCode(...png.subarray(at + 4, at + 8));
     const body = png.subarray(at + 8, at + 8 + length);
+    if (at + 12 + length > png.length ||
+        chunkCrc(png.subarray(at + 4, at + 8 + length)) !== word(at + 8 + length)) return null;
     if (type === 'IHDR') {
       width = word(at + 8);
       height = word(at + 12);
@@ -183,6 +203,25 @@ function unpackFirstScreen() {
   if (!palette || !width) return null;
   const stream = new Uint8Array(data.reduce((sum, part) => sum + part.length, 0));
   data.reduce((offset, part) => { stream.set(part, offset); return offset + part.length; }, 0);
+  return { width, height, palette, stream };
+}
+
+// Unpacks the rows into `out`, byte b of the image becoming left[b] and right[b]: two more
+// pixels a row than the image, its filter byte's. False unless every row is whole and
+// unfiltered (filter 0 is the only byte whose two pixels are both colour 0).
+function unpackRows({ width, height, stream }, out, left, right) {
+  const stride = width + 2;
+  if (inflate(stream, out, left, right) !== (stride / 2) * height) return false;
+  for (let y = 0; y < height; ++y)
+    if (out[y * stride] !== left[0] || out[y * stride + 1] !== right[0]) return false;
+  return true;
+}
+
+// The first screen as RGBA pixels, to show; null when the page's picture cannot be unpacked.
+function unpackFirstScreen() {
+  const png = parseFirstScreen();
+  if (!png) return null;
+  const { width, height, palette } = png;
   const colours = new Uint32Array(16);
   for (let i = 0; i < palette.length / 3 && i < 16; ++i)
     colours[i] = 0xFF000000 | (palette[3 * i + 2] << 16) | (palette[3 * i + 1] << 8) | palette[3 * i];
@@ -195,12 +234,36 @@ function unpackFirstScreen() {
   const stride = width + 2;
   const image = new ImageData(stride, height);
   const rgba = new Uint32Array(image.data.buffer);
-  if (inflate(stream, rgba, left, right) !== (stride / 2) * height) return null;
-  // Filter 0 is the only byte whose two words are both colour 0's.
-  for (let y = 0; y < height; ++y)
-    if (rgba[y * stride] !== colours[0] || rgba[y * stride + 1] !== colours[0]) return null;
+  if (!unpackRows(png, rgba, left, right)) return null;
   return { image, width, height, stride, rgba };
 }
+
+// The first screen as the screen's colour indices, one a byte, `width` a row. The build has
+// checked that the first screen is the default picture (whose rows below the screen are
+// blank), so this is also the picture the game is given: the page carries it once. Null when
+// the page's picture cannot be unpacked.
+firstScreen.colourIndices = () => {
+  let png = null;
+  try {
+    png = parseFirstScreen();
+    if (!png) return null;
+    const stride = png.width + 2;
+    const rows = new Uint8Array(stride * png.height);
+    const left = new Uint8Array(256);
+    const right = new Uint8Array(256);
+    for (let byte = 0; byte < 256; ++byte) {
+      left[byte] = byte >> 4;
+      right[byte] = byte & 15;
+    }
+    if (!unpackRows(png, rows, left, right)) return null;
+    const indices = new Uint8Array(png.width * png.height);
+    for (let y = 0; y < png.height; ++y)
+      indices.set(rows.subarray(y * stride + 2, (y + 1) * stride), y * png.width);
+    return { indices, width: png.width, height: png.height };
+  } catch (error) {
+    return null;  // a damaged build's picture
+  }
+};
 
 function ownPictureStored() {
   try {

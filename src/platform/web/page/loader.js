@@ -1,6 +1,5 @@
-// The game's files from the server (or the worker's cache): the module, its script and the
-// default picture, each failure on the way put in words for the page's notice.
-import { kPictureBytes } from './constants.js';
+// The game's files from the server (or the worker's cache): the module and its script, each
+// failure on the way put in words for the page's notice.
 
 // The build's version, which every file the page asks for names.
 export const kVersion = '@VERSION@';
@@ -39,28 +38,6 @@ async function fetchBytes(name) {
   } catch (error) {
     throw new LoadFailure(`${name} was cut short: the connection broke off.`);
   }
-}
-
-// The default picture travels deflated, a twenty-fifth of the picture file; the browser
-// inflates it, quickly and off the page's thread. Null when the server has none.
-export async function defaultPictureBytes() {
-  const packed = await fetchBytes('picture.deflate');
-  if (packed === null) return null;
-  if (typeof DecompressionStream === 'undefined') {
-    throw new LoadFailure('this browser is too old to unpack the picture; a newer one plays.');
-  }
-  let bytes;
-  try {
-    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate'));
-    bytes = new Uint8Array(await new Response(stream).arrayBuffer());
-  } catch (error) {
-    throw new LoadFailure(`picture.deflate is damaged (${error.message}).`);
-  }
-  if (bytes.length !== kPictureBytes) {
-    throw new LoadFailure(`picture.deflate is damaged (it holds ${bytes.length} bytes, not ` +
-                          `${kPictureBytes}).`);
-  }
-  return bytes;
 }
 
 async function sha256(bytes) {

@@ -3,15 +3,15 @@
 import { installBar, offerDefaultPicture, say, unsay } from './bar.js';
 import { keepLevel, kComputerLevels, levelFromAddress, storedLevel } from './computer.js';
 import {
-  defaultPictureBytes, dropCachedVersion, keepVersion, loadModule, LoadFailure, mayBeCached,
+  dropCachedVersion, keepVersion, loadModule, LoadFailure, mayBeCached,
 } from './loader.js';
 import {
-  forgetPicture, keepPicture, kPictureRule, pictureOfFile, storedPicture,
+  defaultPicture, forgetPicture, keepPicture, kPictureRule, pictureOfFile, storedPicture,
 } from './picture.js';
 import { kHeight, kWidth } from './constants.js';
 import { canvas, firstScreenMs, forgetScreen, installScreen, showScreen } from './screen.js';
 
-const kSlowPictureMs = 400;
+const kSlowLoadMs = 400;
 
 const failure = document.getElementById('failure');
 const consoleText = document.getElementById('console');
@@ -137,12 +137,12 @@ page.gameEnded = (status, text) => {
 async function load() {
   failure.hidden = true;
   let loadingShown = null;
-  const slow = setTimeout(() => { loadingShown = 'Loading the picture...'; say(loadingShown); },
-                          kSlowPictureMs);
+  const slow = setTimeout(() => { loadingShown = 'Loading the game...'; say(loadingShown); },
+                          kSlowLoadMs);
   try {
     // The requests go out first: the browser's storage may keep the page waiting a while.
     const module = game || loadModule();
-    const fallback = picture ? null : defaultPictureBytes();
+    const fallback = picture ? null : defaultPicture();
     if (fallback) fallback.catch(() => {});  // not needed when the player has a picture
     const own = storedPicture();
     offerDefaultPicture(own !== null);

@@ -18,25 +18,14 @@ kPalette.forEach((rgb, index) => {
                 kChannelStep[rgb & 0xFF]] = index;
 });
 
-// The picture file from RGBA pixels, 640 wide: four planes, each the upper rows in blocks 1 to
-// 4, then the lower rows of each plane one after another in block 5. Throws where a pixel is
-// not opaque or not one of the 16 colours.
-function pictureFileOf(rgba, rows) {
+// The picture file from the screen's colour indices, 640 a row: four planes, each the upper
+// rows in blocks 1 to 4, then the lower rows of each plane one after another in block 5.
+function pictureFileOfIndices(indices, rows) {
   const bytes = new Uint8Array(kPictureBytes);
   for (let byte = 0; byte < rows * kWidth / 8; ++byte) {
     let planes = 0;  // the four planes' bits of this byte, eight each
     for (let i = 8 * byte, end = i + 8; i < end; ++i) {
-      const at = 4 * i;
-      const r = kChannelStep[rgba[at]];
-      const g = kChannelStep[rgba[at + 1]];
-      const b = kChannelStep[rgba[at + 2]];
-      const index = r < 0 || g < 0 || b < 0 ? -1 : kIndexOfSteps[r * 16 + g * 4 + b];
-      if (index < 0 || rgba[at + 3] !== 255) {
-        const hex = ((rgba[at] << 16) | (rgba[at + 1] << 8) | rgba[at + 2]).toString(16);
-        throw new Error(`pixel (${i % kWidth}, ${Math.floor(i / kWidth)}) is ` +
-                        `#${hex.toUpperCase().padStart(6, '0')}` +
-                        `${rgba[at + 3] !== 255 ? ' and not opaque' : ''}`);
-      }
+      const index = indices[i];
       planes = ((planes << 1) & 0xFEFEFEFE) | (index & 1) | ((index & 2) << 7) |
                ((index & 4) << 14) | ((index & 8) << 21);
     }
@@ -48,6 +37,38 @@ function pictureFileOf(rgba, rows) {
     }
   }
   return bytes;
+}
+
+// The picture file from RGBA pixels, 640 wide. Throws where a pixel is not opaque or not one
+// of the 16 colours.
+function pictureFileOf(rgba, rows) {
+  const indices = new Uint8Array(rows * kWidth);
+  for (let i = 0; i < indices.length; ++i) {
+    const at = 4 * i;
+    const r = kChannelStep[rgba[at]];
+    const g = kChannelStep[rgba[at + 1]];
+    const b = kChannelStep[rgba[at + 2]];
+    const index = r < 0 || g < 0 || b < 0 ? -1 : kIndexOfSteps[r * 16 + g * 4 + b];
+    if (index < 0 || rgba[at + 3] !== 255) {
+      const hex = ((rgba[at] << 16) | (rgba[at + 1] << 8) | rgba[at + 2]).toString(16);
+      throw new Error(`pixel (${i % kWidth}, ${Math.floor(i / kWidth)}) is ` +
+                      `#${hex.toUpperCase().padStart(6, '0')}` +
+                      `${rgba[at + 3] !== 255 ? ' and not opaque' : ''}`);
+    }
+    indices[i] = index;
+  }
+  return pictureFileOfIndices(indices, rows);
+}
+
+// The default picture: the game's first screen, which the page carries (first_screen.js) and
+// the build has checked is the picture, with nothing to fetch or to miss offline. Worked out in
+// a task of its own, after the page's requests have gone out. Null when the page's picture
+// cannot be unpacked: the game then says that its picture file is missing.
+export async function defaultPicture() {
+  await new Promise((resolve) => setTimeout(resolve));
+  const screen = window.tumbrixFirstScreen && window.tumbrixFirstScreen.colourIndices();
+  if (!screen || screen.width !== kWidth || screen.height !== kHeight) return null;
+  return pictureFileOfIndices(screen.indices, screen.height);
 }
 
 // The reason to refuse a PNG from its header alone, before the browser decodes (and finds the
