@@ -486,6 +486,15 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  kNoPicture,
                  "Critical Error:\nFile: TUMBRIX!.DAT not found."},
+        // Held open with no sharing by another program: the reason goes to the errors, and the
+        // box says it as they do (a sharing violation reads as a refused access).
+        WineCase{"ALockedPictureIsSaidInABox",
+                 From::kZip,
+                 Picture::kLocked,
+                 {Step::kMessageBoxAccepted},
+                 1,
+                 "",
+                 "tumbrix: picture file TUMBRIX!.DAT: cannot open: Permission denied"},
         // The installed game finds its picture: the shortcut starts it in its own folder.
         WineCase{"StartedFromTheInstallersShortcut",
                  From::kInstallerShortcut,
