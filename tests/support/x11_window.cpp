@@ -1,8 +1,10 @@
 #include "support/x11_window.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <array>
 #include <memory>
 
 namespace tumbrix::testing {
@@ -70,6 +72,21 @@ bool LetFocusFollowThePointer() {
   XSetInputFocus(display.get(), PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(display.get(), False);
   return true;
+}
+
+std::vector<std::string> KeysHeld() {
+  std::vector<std::string> held;
+  Connection display = Connect();
+  if (!display) return {"(no display)"};
+  std::array<char, 32> bits{};
+  XQueryKeymap(display.get(), bits.data());
+  for (int code = 0; code < 256; ++code) {
+    if ((bits[static_cast<std::size_t>(code / 8)] & (1 << (code % 8))) == 0) continue;
+    const KeySym symbol = XkbKeycodeToKeysym(display.get(), static_cast<KeyCode>(code), 0, 0);
+    const char* name = symbol != NoSymbol ? XKeysymToString(symbol) : nullptr;
+    held.push_back(name != nullptr ? name : "key " + std::to_string(code));
+  }
+  return held;
 }
 
 bool SendCloseRequest(unsigned long window) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tumbrix::testing {
 
@@ -16,6 +17,11 @@ bool MarkedFullScreen(unsigned long window);
 // display that outlives a window which had the focus keeps it on no window at all, and keys
 // sent through XTest then go nowhere.
 bool LetFocusFollowThePointer();
+
+// The keys the X server holds down now, by name ("Return"); a key number where it has no name.
+// A key pressed through XTest whose release went elsewhere stays down, and its repeats reach
+// every window that takes the focus later.
+std::vector<std::string> KeysHeld();
 
 // Sends WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager does; false when it cannot.
 bool SendCloseRequest(unsigned long window);

@@ -25,6 +25,7 @@
 #include "shell/command_line.h"
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
+#include "support/x11_window.h"
 
 namespace tumbrix {
 namespace {
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 using platform::kPalette;
 using platform::kScreenHeight;
 using platform::kScreenWidth;
+using testing::KeysHeld;
 using testing::Output;
 using testing::Snapshot;
 using testing::TakeSnapshot;
@@ -84,6 +86,30 @@ Image Cut(const Snapshot& snapshot, int left, int top) {
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x) image.push_back(snapshot.At(left + x, top + y));
   return image;
+}
+
+// The windows of the game's title shown now (a closed one may linger unmapped), with where
+// they are.
+std::vector<WindowPlace> ShownWindows() { return WindowsNamed("Tumbrix", true); }
+
+bool Shown(const std::string& window_id) {
+  for (const WindowPlace& window : ShownWindows())
+    if (window.id == window_id) return true;
+  return false;
+}
+
+// Answers a message box by a click on its one button, OK, at the middle of its foot. A click,
+// not a key: xdotool sends a key to the window with the focus through XTest, and its release to
+// a window without it as an event of its own; a box that goes at the press takes the focus with
+// it, so the server keeps the key down, and its repeats would answer every box after it.
+std::string ClickOk(const WindowPlace& box) {
+  return "xdotool mousemove " + std::to_string(box.left + box.width / 2) + " " +
+         std::to_string(box.top + box.height - 22) + " click 1 2>/dev/null";
+}
+
+// Each case leaves no key down: one left held would act in every later case.
+void ExpectNoKeyHeld() {
+  EXPECT_EQ(KeysHeld(), std::vector<std::string>{}) << "a key stays held on the display";
 }
 
 // A program started in `folder`, its output going to files there, their names after `file_prefix`:
@@ -245,6 +271,7 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
     game_.reset();
     locker_.reset();
     if (!folder_.empty()) fs::remove_all(folder_);
+    ExpectNoKeyHeld();
   }
 
   void Start() {
@@ -352,29 +379,23 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
         break;
       case Step::kMessageBoxAccepted: {
         // The box: a second window of the same title, smaller than the game's.
-        std::string box;
+        std::optional<WindowPlace> box;
         ASSERT_TRUE(WaitFor(
             [&] {
-              for (const WindowPlace& window : WindowsNamed("Tumbrix"))
-                if (window.width < kScreenWidth) box = window.id;
-              return !box.empty() || game_->HasEnded();
+              for (const WindowPlace& window : ShownWindows())
+                if (window.width < kScreenWidth) box = window;
+              return box.has_value() || game_->HasEnded();
             },
             kStartTimeoutSeconds))
             << "no message box";
-        ASSERT_FALSE(box.empty()) << "the program ended with status " << game_->Reap()
-                                  << " and no box; it wrote:\n"
-                                  << game_->OutputFile("stdout.txt")
-                                  << game_->OutputFile("stderr.txt");
+        ASSERT_TRUE(box.has_value())
+            << "the program ended with status " << game_->Reap() << " and no box; it wrote:\n"
+            << game_->OutputFile("stdout.txt") << game_->OutputFile("stderr.txt");
         EXPECT_FALSE(game_->HasEnded()) << "the program ended before its box was answered";
-        // A key that comes before the box has taken the focus is lost: Return until it goes.
+        // A click that comes before the box takes input is lost: again until it goes.
         ASSERT_TRUE(WaitFor([&] {
-          for (const WindowPlace& window : WindowsNamed("Tumbrix"))
-            if (window.id == box) {
-              [[maybe_unused]] const int ignored =
-                  std::system(("xdotool key --window " + box + " Return 2>/dev/null").c_str());
-              return false;
-            }
-          return true;
+          RunCommand(ClickOk(*box));
+          return WaitFor([&] { return !Shown(box->id); }, 2.0);
         })) << "the box was not answered";
         break;
       }
@@ -465,6 +486,15 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  kNoPicture,
                  "Critical Error:\nFile: TUMBRIX!.DAT not found."},
+        // Held open with no sharing by another program: the reason goes to the errors, and the
+        // box says it as they do (a sharing violation reads as a refused access).
+        WineCase{"ALockedPictureIsSaidInABox",
+                 From::kZip,
+                 Picture::kLocked,
+                 {Step::kMessageBoxAccepted},
+                 1,
+                 "",
+                 "tumbrix: picture file TUMBRIX!.DAT: cannot open: Permission denied"},
         // The installed game finds its picture: the shortcut starts it in its own folder.
         WineCase{"StartedFromTheInstallersShortcut",
                  From::kInstallerShortcut,
@@ -506,8 +536,6 @@ class WineCommandLineTest : public ::testing::TestWithParam<WineCommandLineCase>
     fs::create_directories(folder_);
     fs::copy_file(fs::path(windows_folder) / "tumbrix.exe", folder_ / "tumbrix.exe");
     fs::copy_file(fs::path(windows_folder) / "TUMBRIX!.DAT", folder_ / "TUMBRIX!.DAT");
-    // A Return left held by an earlier test would answer the box at once.
-    RunCommand("xdotool keyup Return 2>/dev/null");
     // The window of a game an earlier test ended may still be going.
     EXPECT_TRUE(WaitFor([] {
       return Output("xdotool search --onlyvisible --name '^Tumbrix$' 2>/dev/null").empty();
@@ -515,22 +543,11 @@ class WineCommandLineTest : public ::testing::TestWithParam<WineCommandLineCase>
   }
   void TearDown() override {
     if (!folder_.empty()) fs::remove_all(folder_);
+    ExpectNoKeyHeld();
   }
 
   fs::path folder_;
 };
-
-// The windows of the game's title shown now (a closed one may linger unmapped), with where
-// they are.
-std::vector<WindowPlace> ShownWindows() { return WindowsNamed("Tumbrix", true); }
-
-// Answers a message box by a click on its one button, OK, at the middle of its foot. A click,
-// not a key: a key whose release finds the box gone stays held, and its repeats would answer
-// every box after it.
-std::string ClickOk(const WindowPlace& box) {
-  return "xdotool mousemove " + std::to_string(box.left + box.width / 2) + " " +
-         std::to_string(box.top + box.height - 22) + " click 1 2>/dev/null";
-}
 
 TEST_P(WineCommandLineTest, AnswersInABoxAndOnTheConsole) {
   const WineCommandLineCase& c = GetParam();
@@ -618,6 +635,7 @@ TEST(WineStrongShortcutTest, StartsTheGameAndEscEndsIt) {
     EXPECT_TRUE(WaitFor([&] { return start.HasEnded(); }));
   }
   fs::remove_all(folder);
+  ExpectNoKeyHeld();
 }
 
 }  // namespace
