@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 #include <system_error>
@@ -31,7 +32,22 @@ constexpr int kSamplesPerSide = 8;
 constexpr int kMinSize = 8;
 constexpr int kMaxSize = 1024;
 
-bool WriteRgbaPng(const char* path, int size, const std::vector<std::uint8_t>& rgba) {
+// Writes the icon with a palette when it has at most 256 colours (with their opacities), as
+// the drawn stone has: a quarter of the bytes of RGBA for the same pixels, which the web page's
+// folder counts. Otherwise RGBA.
+bool WriteIconPng(const char* path, int size, const std::vector<std::uint8_t>& rgba) {
+  std::vector<std::uint32_t> colours;
+  std::vector<std::uint8_t> indices;
+  indices.reserve(rgba.size() / 4);
+  for (std::size_t at = 0; at < rgba.size() && colours.size() <= 256; at += 4) {
+    std::uint32_t colour = 0;
+    std::memcpy(&colour, &rgba[at], 4);
+    auto found = std::find(colours.begin(), colours.end(), colour);
+    if (found == colours.end()) found = colours.insert(colours.end(), colour);
+    indices.push_back(static_cast<std::uint8_t>(found - colours.begin()));
+  }
+  const bool with_palette = colours.size() <= 256;
+
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -42,12 +58,26 @@ bool WriteRgbaPng(const char* path, int size, const std::vector<std::uint8_t>& r
     return false;
   }
   png_init_io(png, file);
+  png_set_compression_level(png, 9);
   png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8,
-               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               with_palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> palette;
+  std::vector<png_byte> opacities;
+  if (with_palette) {
+    for (const std::uint32_t colour : colours) {
+      std::array<std::uint8_t, 4> channels{};
+      std::memcpy(channels.data(), &colour, 4);
+      palette.push_back(png_color{channels[0], channels[1], channels[2]});
+      opacities.push_back(channels[3]);
+    }
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    png_set_tRNS(png, info, opacities.data(), static_cast<int>(opacities.size()), nullptr);
+  }
   png_write_info(png, info);
   for (int y = 0; y < size; ++y) {
-    png_write_row(png, &rgba[static_cast<std::size_t>(y * size * 4)]);
+    const std::size_t row = static_cast<std::size_t>(y * size);
+    png_write_row(png, with_palette ? &indices[row] : &rgba[row * 4]);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -125,7 +155,7 @@ int main(int argc, char** argv) {
   tumbrix::LoadSprite(reader, buffer, tumbrix::LastIndex(tumbrix::SpriteName::Stone0));
   const tumbrix::sprites::Picture stone = tumbrix::sprites::DecodeSprite(buffer);
 
-  if (!WriteRgbaPng(argv[2], size, DrawIcon(stone, size, maskable))) {
+  if (!WriteIconPng(argv[2], size, DrawIcon(stone, size, maskable))) {
     std::cerr << "make_icon: cannot write " << argv[2] << '\n';
     return 1;
   }
