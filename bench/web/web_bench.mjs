@@ -295,19 +295,36 @@ async function cpuAtRest(browser, url) {
   await context.close();
 }
 
+// The parts to measure: all, or those named after the number of runs (weight, start, offline,
+// lighthouse, pace, press, cpu), e.g. `bench/web/run 9 start offline`.
+const kParts = {
+  weight: () => pageWeight(),
+  start: () => pictureArrival(browser, server.url),
+  offline: () => pictureFromCache(browser, server.url),
+  lighthouse: async () => {
+    await lighthouse(false);
+    await lighthouse(true);
+  },
+  pace: async () => {
+    await dealPace(browser, server.url, false);
+    await dealPace(browser, server.url, true);
+  },
+  press: () => pressAnswer(browser, server.url),
+  cpu: () => cpuAtRest(browser, server.url),
+};
+const asked = process.argv.slice(3);
+for (const part of asked) {
+  if (!(part in kParts)) {
+    console.error(`web bench: no part "${part}"; the parts are ${Object.keys(kParts).join(', ')}`);
+    process.exit(2);
+  }
+}
 const server = await startServer();
 const browser = await launchBrowser();
 try {
   console.error(`web bench: ${runs} runs a figure`);
-  await pageWeight();
-  await pictureArrival(browser, server.url);
-  await pictureFromCache(browser, server.url);
-  await lighthouse(false);
-  await lighthouse(true);
-  await dealPace(browser, server.url, false);
-  await dealPace(browser, server.url, true);
-  await pressAnswer(browser, server.url);
-  await cpuAtRest(browser, server.url);
+  for (const [part, measure] of Object.entries(kParts))
+    if (!asked.length || asked.includes(part)) await measure();
 } finally {
   await browser.close();
   await server.close();

@@ -9,9 +9,12 @@ import { kStoredPictureKey } from './storage.js';
 const kFirstScreenPng = '@FIRST_SCREEN@';
 
 // What screen.js takes over: the unpacked screen (on a canvas, and as rows of RGBA words), when
-// it was shown, and whether the game came first.
-const firstScreen = { source: null, pixels: null, shownMs: null, gameFirst: false };
+// it was shown, and whether the game came first. `drawn` resolves once the first frame with it
+// is on the page (at once when it is not shown): work that can wait goes after it.
+const firstScreen = { source: null, pixels: null, shownMs: null, gameFirst: false, drawn: null };
 window.tumbrixFirstScreen = firstScreen;
+// A page the browser does not draw (a tab in the background) has no frames to wait for.
+const kLongestFrameWaitMs = 250;
 
 // Inflates a zlib stream whose every byte is two pixels: byte b becomes the entries left[b] and
 // right[b] of `out`. Returns the bytes inflated. A run repeated from far enough back is copied
@@ -295,9 +298,14 @@ function showFirstScreen() {
   const context = canvas.getContext('2d', { alpha: false });
   context.imageSmoothingEnabled = false;
   context.drawImage(source, 0, 0, canvas.width, canvas.height);
-  requestAnimationFrame(() => {
-    if (!firstScreen.gameFirst) firstScreen.shownMs = performance.now();
+  firstScreen.drawn = new Promise((resolve) => {
+    requestAnimationFrame(() => {
+      if (!firstScreen.gameFirst) firstScreen.shownMs = performance.now();
+      resolve();
+    });
+    setTimeout(resolve, kLongestFrameWaitMs);
   });
 }
 
 if (!ownPictureStored()) showFirstScreen();
+if (!firstScreen.drawn) firstScreen.drawn = Promise.resolve();

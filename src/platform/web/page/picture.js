@@ -62,11 +62,13 @@ function pictureFileOf(rgba, rows) {
 
 // The default picture: the game's first screen, which the page carries (first_screen.js) and
 // the build has checked is the picture, with nothing to fetch or to miss offline. Worked out in
-// a task of its own, after the page's requests have gone out. Null when the page's picture
-// cannot be unpacked: the game then says that its picture file is missing.
+// a task of its own once the first screen is on the page, which it would hold up. Null when the
+// page's picture cannot be unpacked: the game then says that its picture file is missing.
 export async function defaultPicture() {
+  const firstScreen = window.tumbrixFirstScreen;
+  if (firstScreen) await firstScreen.drawn;
   await new Promise((resolve) => setTimeout(resolve));
-  const screen = window.tumbrixFirstScreen && window.tumbrixFirstScreen.colourIndices();
+  const screen = firstScreen && firstScreen.colourIndices();
   if (!screen || screen.width !== kWidth || screen.height !== kHeight) return null;
   return pictureFileOfIndices(screen.indices, screen.height);
 }
