@@ -95,9 +95,10 @@ search::SearchLimits LevelSearchLimits(ComputerLevel level) {
       return {.max_depth = 4, .node_budget = 1'000'000, .table_bits = 0};
     case ComputerLevel::kStrong:
       // 2^18 entries of 8 bytes: 2 MB, which stays in the cache better than a larger table. A
-      // stone in a pit counts half at the depth limit: judged against perfect play, that keeps
-      // the outcome with 31-44 stones left far more often than the stores alone.
-      return {.max_depth = 200, .node_budget = 3'000'000, .table_bits = 18, .pit_stone_weight = 2};
+      // stone in a pit counts three quarters at the depth limit: judged against perfect play,
+      // that keeps the outcome with 31-44 stones left far more often than the stores alone, and
+      // with 6 stones a pit, moving second against classic, it wins games that half a stone drew.
+      return {.max_depth = 200, .node_budget = 3'000'000, .table_bits = 18, .pit_stone_weight = 3};
     case ComputerLevel::kClassic:
       break;
   }

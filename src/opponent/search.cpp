@@ -34,19 +34,19 @@ std::uint64_t Hash(const Position& position) {
 }
 
 // Move ordering: the table's move, then extra moves (nearest the store first), then captures
-// (the most stones first), then the rest, nearest the store first.
-int OrderScore(const Position& position, int pit, int table_move) {
-  if (pit == table_move) return 1000;
+// (the most stones first), then the rest by how often each has refuted a move so far.
+std::uint32_t OrderScore(const Position& position, int pit, int table_move, std::uint64_t history) {
+  if (pit == table_move) return 1u << 31;
   const auto& counts = position.counts;
   const int stones = counts[pit];
   const int last = (pit + stones) % kLapLength;
-  if (last == kMoverStore) return 500 + pit;
+  if (last == kMoverStore) return (1u << 30) + pit;
   if (stones < kLapLength && last < kPitsPerSide && counts[last] == 0) {
     // Past the store and round, the facing pit gets a stone on the way.
     const int captured = counts[FacingPit(last)] + (pit + stones >= kLapLength ? 1 : 0);
-    if (captured != 0) return 100 + captured;
+    if (captured != 0) return (1u << 29) + captured;
   }
-  return pit;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(history, (1u << 29) - 1));
 }
 
 // Values inside the search count quarter stones: a stone in a store counts whole, a stone still
@@ -151,11 +151,11 @@ bool Search::Enter(Frame& frame, int ply) {
     }
   }
 
-  std::array<int, kPitsPerSide> scores{};
+  std::array<std::uint32_t, kPitsPerSide> scores{};
   frame.move_count = 0;
   for (int pit = kPitsPerSide - 1; pit >= 0; --pit) {
     if (counts[pit] == 0) continue;
-    const int score = OrderScore(frame.position, pit, table_move);
+    const std::uint32_t score = OrderScore(frame.position, pit, table_move, history_[pit]);
     // Insertion by score; among equals the earlier-inserted (nearer the store) goes first.
     int at = frame.move_count;
     while (at > 0 && scores[at - 1] < score) {
@@ -207,6 +207,7 @@ void Search::Settle(int value, bool depth_limited) {
     parent.best_value = static_cast<std::int16_t>(seen);
     parent.best_move = static_cast<std::int8_t>(pit);
     if (seen > parent.alpha) parent.alpha = static_cast<std::int16_t>(seen);
+    if (seen >= parent.beta) history_[pit] += std::uint64_t{parent.depth} * parent.depth;
   }
 }
 

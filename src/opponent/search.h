@@ -97,6 +97,9 @@ class Search {
   int total_stones_ = 0;
   std::vector<TableEntry> table_;
   std::vector<Frame> stack_;
+  // How often each pit of the mover's row has refuted a move, weighted by the depth of the
+  // refutation: it orders the moves that neither take stones nor move again.
+  std::array<std::uint64_t, kPitsPerSide> history_{};
   int top_ = -1;
   bool top_needs_entry_ = false;
   int iteration_depth_ = 0;
