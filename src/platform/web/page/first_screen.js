@@ -166,13 +166,21 @@ function inflate(data, out, left, right) {
 }
 
 // The CRC-32 of a PNG chunk's type and body: a page damaged on the way is told from the build's.
+// By a table of every byte's, four bits at a time: the least work before the first screen.
+const kCrcOfNibble = new Int32Array(16);
+for (let n = 0; n < 16; ++n) {
+  let crc = n;
+  for (let k = 0; k < 4; ++k) crc = crc & 1 ? 0xEDB88320 ^ (crc >>> 1) : crc >>> 1;
+  kCrcOfNibble[n] = crc;
+}
 function chunkCrc(bytes) {
-  let crc = 0xFFFFFFFF;
-  for (const byte of bytes) {
-    crc ^= byte;
-    for (let k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320 ^ (crc >>> 1) : crc >>> 1;
+  let crc = -1;
+  for (let i = 0; i < bytes.length; ++i) {
+    crc ^= bytes[i];
+    crc = kCrcOfNibble[crc & 15] ^ (crc >>> 4);
+    crc = kCrcOfNibble[crc & 15] ^ (crc >>> 4);
   }
-  return (crc ^ 0xFFFFFFFF) >>> 0;
+  return (crc ^ -1) >>> 0;
 }
 
 // The build's PNG taken apart: 4 bits a pixel, a palette, every row unfiltered, as the build
