@@ -15,22 +15,14 @@
 #include "opponent/move_choice.h"
 #include "opponent/search.h"
 #include "opponent/search_board.h"
+#include "support/seeded_play.h"
 
 namespace {
 
 using tumbrix::search::Position;
 
-// A small generator of its own, so that the positions repeat on every machine.
-struct SplitMix {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-};
+// The tests' generator, so that the positions repeat on every machine.
+using tumbrix::testing::SplitMix;
 
 void Print(const Position& position) {
   for (int k = 0; k < tumbrix::kPositionCount; ++k)
