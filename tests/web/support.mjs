@@ -11,13 +11,17 @@ import { deflateSync, gzipSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
+import { encodePicture, kPngSignature, pngChunk } from './png_file.mjs';
+
+export { encodePicture };
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '../..');
 export const webFolder = process.env.TUMBRIX_WEB_FOLDER || path.join(repoRoot, 'build/web');
 
 export const kWidth = 640;
 export const kHeight = 480;
-// The default picture as the folder holds it (deflated), and the name the game reads it under.
+// The name the game reads its picture under.
 export const kPictureFileName = 'TUMBRIX!.DAT';
 export const kPalette = [
   0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -191,20 +195,6 @@ export function decodePicture(bytes) {
   return indices;
 }
 
-// The picture file of 640 x 480 colour indices: the inverse of decodePicture.
-export function encodePicture(indices) {
-  const bytes = new Uint8Array(160000);
-  for (let i = 0; i < kWidth * kHeight; ++i) {
-    const byte = i >> 3;
-    for (let plane = 0; plane < 4; ++plane) {
-      if (!((indices[i] >> plane) & 1)) continue;
-      const at = byte < 32000 ? plane * 32000 + byte : 128000 + plane * 8000 + byte - 32000;
-      bytes[at] |= 0x80 >> (i & 7);
-    }
-  }
-  return bytes;
-}
-
 // The default picture, as the native tools drew it beside the web build.
 export const defaultPictureFile = path.join(repoRoot, 'build/web-tools', kPictureFileName);
 
@@ -302,24 +292,6 @@ export async function settledScreen(page, quiet = 400) {
 // bits (8 or 4), and `index(i)` gives pixel i's.
 export function makePng({ width, height, rgb, alpha = null, palette = null, index = null,
                           bits = 8 }) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes) => {
-    let c = 0xFFFFFFFF;
-    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xFF] ^ (c >>> 8);
-    return (c ^ 0xFFFFFFFF) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-    const length = Buffer.alloc(4);
-    length.writeUInt32BE(data.length);
-    const check = Buffer.alloc(4);
-    check.writeUInt32BE(crc(body));
-    return Buffer.concat([length, body, check]);
-  };
   const channels = palette ? 1 : alpha ? 4 : 3;
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
@@ -344,13 +316,12 @@ export function makePng({ width, height, rgb, alpha = null, palette = null, inde
       if (alpha) rows[at + 3] = alpha(i);
     }
   }
-  const parts = [Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]),
-                 chunk('IHDR', header)];
+  const parts = [kPngSignature, pngChunk('IHDR', header)];
   if (palette) {
-    parts.push(chunk('PLTE', Buffer.from(palette.flatMap(
+    parts.push(pngChunk('PLTE', Buffer.from(palette.flatMap(
         (colour) => [colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF]))));
   }
-  parts.push(chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0)));
+  parts.push(pngChunk('IDAT', deflateSync(rows)), pngChunk('IEND', Buffer.alloc(0)));
   return Buffer.concat(parts);
 }
 

@@ -8,6 +8,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { deflateSync } from 'node:zlib';
 
+import { encodePicture, kPngSignature, pngChunk, pngCrc } from '../../web/png_file.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kWidth = 640;
 const kPalette = [
@@ -15,24 +17,6 @@ const kPalette = [
   0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
 const kGrays = [0, 8, 7, 15];  // the palette's greys: 00, 55, AA, FF
 
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc(bytes) {
-  let c = 0xFFFFFFFF;
-  for (const byte of bytes) c = crcTable[(c ^ byte) & 0xFF] ^ (c >>> 8);
-  return (c ^ 0xFFFFFFFF) >>> 0;
-}
-function chunk(type, data) {
-  const body = Buffer.concat([Buffer.from(type, 'latin1'), Buffer.from(data)]);
-  const out = Buffer.alloc(body.length + 8);
-  out.writeUInt32BE(data.length, 0);
-  body.copy(out, 4);
-  out.writeUInt32BE(crc(body), body.length + 4);
-  return out;
-}
 const u32 = (value) => { const b = Buffer.alloc(4); b.writeUInt32BE(value); return b; };
 
 // Colour indices of a case's picture: coloured bands, or the greys alone.
@@ -83,30 +67,15 @@ function png({ width = kWidth, height = 480, indices, type, depth = 8, before = 
     }
   }
   const header = Buffer.concat([u32(width), u32(height), Buffer.from([depth, type, 0, 0, 0])]);
-  const parts = [Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]),
-                 chunk('IHDR', header), ...before];
+  const parts = [kPngSignature, pngChunk('IHDR', header), ...before];
   if (type === 3) {
-    parts.push(chunk('PLTE', palette.flatMap((c) => [c >> 16, (c >> 8) & 0xFF, c & 0xFF])));
-    if (trns) parts.push(chunk('tRNS', trns));
+    parts.push(pngChunk('PLTE', palette.flatMap((c) => [c >> 16, (c >> 8) & 0xFF, c & 0xFF])));
+    if (trns) parts.push(pngChunk('tRNS', trns));
   }
-  parts.push(chunk('IDAT', deflateSync(rows, { level: 9 })), ...after, chunk('IEND', []));
+  parts.push(pngChunk('IDAT', deflateSync(rows, { level: 9 })), ...after, pngChunk('IEND', []));
   return Buffer.concat(parts);
 }
 
-// The picture file of the indices (480 or 500 rows): four planes, each the first 400 rows in
-// blocks 1 to 4, then the last 100 rows of each plane one after another in block 5.
-function pictureFile(indices) {
-  const bytes = new Uint8Array(160000);
-  for (let i = 0; i < indices.length; ++i) {
-    const byte = i >> 3;
-    for (let plane = 0; plane < 4; ++plane) {
-      if (!((indices[i] >> plane) & 1)) continue;
-      const at = byte < 32000 ? plane * 32000 + byte : 128000 + plane * 8000 + byte - 32000;
-      bytes[at] |= 0x80 >> (i & 7);
-    }
-  }
-  return bytes;
-}
 export function fnv1a(bytes) {
   let hash = 0x811C9DC5;
   for (const byte of bytes) hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
@@ -116,15 +85,15 @@ export function fnv1a(bytes) {
 const colours = pattern(kWidth, 480, false);
 const greys = pattern(kWidth, 480, true);
 const tall = pattern(kWidth, 500, false);
-const gamma = (value) => chunk('gAMA', u32(value));
-const srgb = chunk('sRGB', [0]);
-const chrm = chunk('cHRM', [31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000].flatMap(
+const gamma = (value) => pngChunk('gAMA', u32(value));
+const srgb = pngChunk('sRGB', [0]);
+const chrm = pngChunk('cHRM', [31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000].flatMap(
     (v) => [...u32(v)]));
 const plain = png({ indices: colours, type: 3, depth: 4 });
 const withCrcBroken = Buffer.from(plain);
 withCrcBroken[withCrcBroken.length - 13] ^= 0x55;  // the image data's check
 
-const take = (indices) => ['take', fnv1a(pictureFile(indices))];
+const take = (indices) => ['take', fnv1a(encodePicture(indices))];
 const cases = [
   ['palette-4-bit.png', plain, take(colours)],
   ['palette-8-bit.png', png({ indices: colours, type: 3 }), take(colours)],
@@ -164,10 +133,10 @@ const cases = [
    ['refuse', '640 x 479']],
   ['rgb-20000-x-20000-header.png',
    Buffer.concat([plain.subarray(0, 16), u32(20000), u32(20000), Buffer.from([8, 2, 0, 0, 0]),
-                  u32(crc(Buffer.concat([Buffer.from('IHDR'), u32(20000), u32(20000),
-                                         Buffer.from([8, 2, 0, 0, 0])]))),
+                  u32(pngCrc(Buffer.concat([Buffer.from('IHDR'), u32(20000), u32(20000),
+                                            Buffer.from([8, 2, 0, 0, 0])]))),
                   // No compressed stream at all: only a refusal from the header names the size.
-                  chunk('IDAT', Buffer.alloc(64, 0x5A)), chunk('IEND', [])]),
+                  pngChunk('IDAT', Buffer.alloc(64, 0x5A)), pngChunk('IEND', [])]),
    ['refuse', '20000 x 20000']],
   ['palette-cut-short.png', plain.subarray(0, plain.length - 200), ['refuse', '-']],
   ['palette-image-data-check-broken.png', withCrcBroken, ['refuse', '-']],

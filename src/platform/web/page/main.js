@@ -1,5 +1,6 @@
-// The page around the game: loads the module, the script and the picture, explains every
-// failure, takes the player's own picture and makes the page an app that plays offline.
+// The page around the game: loads the module and its script, gives the game its picture,
+// explains every failure, takes the player's own picture and makes the page an app that plays
+// offline.
 import { installBar, offerDefaultPicture, say, unsay } from './bar.js';
 import { keepLevel, kComputerLevels, levelFromAddress, storedLevel } from './computer.js';
 import {
