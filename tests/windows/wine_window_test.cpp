@@ -290,6 +290,8 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
     ASSERT_TRUE(game_->started());
     ASSERT_TRUE(WaitFor(
         [&] {
+          // Shown or not: a game that ends at start-up with a box has made its window but never
+          // shows it (tried: with shown windows only, the box cases find none).
           for (const WindowPlace& window : WindowsNamed("Tumbrix"))
             if (window.width >= kScreenWidth) window_ = window;
           // `start` may return before the game it started has even shown its window.
