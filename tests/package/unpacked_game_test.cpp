@@ -93,8 +93,11 @@ TEST_P(UnpackedGameTest, LauncherPlaysTheRightPictureAndEscEndsTheGame) {
       status = *end;
       return true;
     }
-    // The window may be gone by now: the key's own failure does not matter.
-    std::system(("xdotool key --window " + window + " Escape 2>/dev/null").c_str());
+    // Pressed and released through XTest with the pointer over the window: sent at the window
+    // itself, the release is lost when the window goes at the press and the display holds the
+    // key down. The window may be gone by now: the command's own failure does not matter.
+    std::system(
+        ("xdotool mousemove --window " + window + " 320 240 key Escape 2>/dev/null").c_str());
     return false;
   })) << "Esc did not end the game";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);

@@ -61,6 +61,12 @@ class GameWindowTest : public ::testing::Test {
     ASSERT_FALSE(LoadBackgroundPicture(picture_, TUMBRIX_PICTURE_PATH).has_value());
   }
 
+  void TearDown() override {
+    game_.reset();
+    // A key left down on the display would reach every later game: none may be.
+    EXPECT_EQ(testing::KeysHeld(), std::vector<std::string>{}) << "a key stays held on the display";
+  }
+
   virtual bool ExpectsFailure() const { return false; }
 
   // Starts the game in the scratch folder, its output going to files there.
@@ -136,12 +142,19 @@ class GameWindowTest : public ::testing::Test {
     WaitFor([&] {
       status = game_->EndStatus();
       if (status) return true;
-      // The window may be gone by now: the key's own failure does not matter.
-      [[maybe_unused]] const int ignored =
-          std::system(("xdotool key --window " + window_ + " Escape 2>/dev/null").c_str());
+      PressEscape();
       return false;
     });
     return status;
+  }
+
+  // Esc for the game: pressed and released through XTest with the pointer over its window. A
+  // key sent at the window itself has its release lost when the window goes at the press, and
+  // the display then holds it down, its repeats reaching every later game. The window may be
+  // gone by now: the command's own failure does not matter.
+  void PressEscape() const {
+    [[maybe_unused]] const int ignored = std::system(
+        ("xdotool mousemove --window " + window_ + " 320 240 key Escape 2>/dev/null").c_str());
   }
 
   void Click(int x, int y, int button) {
@@ -239,9 +252,7 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
       status = *end;
       return true;
     }
-    // The window may be gone by now: the key's own failure does not matter.
-    [[maybe_unused]] const int ignored =
-        std::system(("xdotool key --window " + window_ + " Escape 2>/dev/null").c_str());
+    PressEscape();
     return false;
   })) << "the game did not end";
   ASSERT_TRUE(WIFEXITED(status));
