@@ -209,7 +209,9 @@ describe('offline', () => {
       await page.reload();
       await waitForScreen(page);
       // This very visit is of the new version.
-      assert.match(await page.locator('link[rel=preload]').first().getAttribute('href'),
+      assert.match(await page.evaluate(() => performance.getEntriesByType('resource')
+                                                  .map((entry) => entry.name)
+                                                  .find((name) => name.includes('tumbrix.js'))),
                    /\?v=new-version$/);
       assert.equal(differingPixels(await readScreen(page), own), 0, 'the player\'s picture');
       await until(page, async () => {

@@ -84,6 +84,38 @@ describe('the first screen', () => {
     });
   }
 
+  test('is unpacked the same by the page\'s own inflater, in a browser without one', async () => {
+    const { server, hold, release } = await serverHoldingModule();
+    hold();
+    const context = await shared.browser.newContext({ viewport: { width: 800, height: 600 },
+                                                      serviceWorkers: 'block' });
+    const file = createHash('sha256').update(await readFile(defaultPictureFile)).digest('hex');
+    try {
+      await context.addInitScript(() => {
+        delete window.DecompressionStream;
+        delete Uint8Array.fromBase64;
+      });
+      const page = await context.newPage();
+      await page.goto(server.url, { waitUntil: 'commit' });
+      await page.waitForFunction(() => window.tumbrixFirstScreen?.shownMs != null, null,
+                                 { timeout: 15000 });
+      assert.equal(await page.evaluate(() => typeof DecompressionStream), 'undefined');
+      assert.equal(differingPixels(await readScreen(page), shared.picture), 0,
+                   'the early screen is the game\'s first screen');
+      release();
+      await waitForScreen(page);
+      const given = await page.evaluate(async () => {
+        const digest = await crypto.subtle.digest('SHA-256', window.tumbrix.pictureBytes);
+        return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+      });
+      assert.equal(given, file, 'the default picture the game is given');
+    } finally {
+      release();
+      await context.close();
+      await server.close();
+    }
+  });
+
   test('is not shown over a picture of the player\'s own', async () => {
     const { server, hold, release } = await serverHoldingModule();
     // No worker: the next visit's module comes from the server, which holds it back.

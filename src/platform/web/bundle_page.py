@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Puts the page's modules into the page itself, so that it starts with no request of its own.
 
-    bundle_page.py PAGE.html CONSTANTS.js > OUT.html
+    bundle_page.py PAGE.html CONSTANTS.js [NAME=FILE ...] > OUT.html
 
 Each line `<script data-bundle="a.js b.js"></script>` of the page becomes one inline script
 holding those modules (from page/ beside this file; constants.js is the one the build made), in
 that order, in one function's scope: their imports dropped, their exports plain names. A module
-may import only what comes before it in the same script.
+may import only what comes before it in the same script. Each @NAME@ of a NAME=FILE becomes
+that file's bytes in base64 (a small WebAssembly module the page runs, say).
 """
+import base64
 import os
 import re
 import sys
@@ -45,7 +47,15 @@ def main():
     page_path, constants = sys.argv[1], sys.argv[2]
     with open(page_path, encoding='utf-8') as file:
         page = file.read()
-    sys.stdout.write(BUNDLE.sub(lambda match: bundle(match.group(1).split(), constants), page))
+    page = BUNDLE.sub(lambda match: bundle(match.group(1).split(), constants), page)
+    for argument in sys.argv[3:]:
+        name, path = argument.split('=', 1)
+        placeholder = f'@{name}@'
+        if placeholder not in page:
+            sys.exit(f'bundle_page: the page has no {placeholder}')
+        with open(path, 'rb') as file:
+            page = page.replace(placeholder, base64.b64encode(file.read()).decode('ascii'))
+    sys.stdout.write(page)
 
 
 main()

@@ -1,14 +1,18 @@
 // The game's first screen, shown while its module loads: the build draws it on the headless
 // backend (tools/screenshot) and puts it here as a palette PNG, which this script unpacks at
-// once, with no wait for the browser's image decoder. It goes on the canvas the game draws on,
+// once, with no wait for the browser's image decoder: the browser's own inflater (which in
+// Chromium is done in the microtasks right after this script), else ours. It goes on the canvas
+// the game draws on,
 // as the game draws it (nearest at the whole factor, which the browser smooths down to the
 // page); the game's own first frame is the same pixels, and takes its place without a change.
 // A picture of the player's own waits for the game: this one would be the wrong screen.
 import { kStoredPictureKey } from './storage.js';
 
 const kFirstScreenPng = '@FIRST_SCREEN@';
+// expand_rows.wat, which turns the rows into the canvas's pixels.
+const kExpandRowsWasm = '@EXPAND_ROWS_WASM@';
 
-// What screen.js takes over: the unpacked screen (on a canvas, and as rows of RGBA words), when
+// What screen.js takes over: the unpacked screen (on a canvas, and as RGBA words), when
 // it was shown, and whether the game came first. `drawn` resolves once the first frame with it
 // is on the page (at once when it is not shown): work that can wait goes after it.
 const firstScreen = { source: null, pixels: null, shownMs: null, gameFirst: false, drawn: null };
@@ -16,17 +20,19 @@ window.tumbrixFirstScreen = firstScreen;
 // A page the browser does not draw (a tab in the background) has no frames to wait for.
 const kLongestFrameWaitMs = 250;
 
-// Inflates a zlib stream whose every byte is two pixels: byte b becomes the entries left[b] and
-// right[b] of `out`. Returns the bytes inflated. A run repeated from far enough back is copied
-// whole by the browser. A damaged stream throws: past its end it would read zeros for ever.
-function inflate(data, out, left, right) {
+const damaged = () => new Error('the picture\'s data is damaged');
+
+// Our own inflater, for a browser without DecompressionStream: inflates a zlib stream into
+// `out` and returns the bytes inflated; more than `out` holds is a damaged stream. A run
+// repeated from far enough back is copied whole by the browser. A damaged stream throws: past
+// its end it would read zeros for ever.
+function inflateHere(data, out) {
   let at = 2;  // past the zlib header
   let bitBuffer = 0;
   let bitCount = 0;
   let written = 0;
   // A code may look a few bytes beyond the last one it takes; no further.
   const readLimit = data.length + 4;
-  const damaged = () => new Error('the picture\'s data is damaged');
   const fill = (count) => {
     while (bitCount < count) {
       if (at >= readLimit) throw damaged();
@@ -92,10 +98,9 @@ function inflate(data, out, left, right) {
       bitCount = 0;
       const length = data[at] | (data[at + 1] << 8);
       if (at + 4 + length > data.length) throw damaged();
-      for (let i = at + 4, end = i + length; i < end; ++i, ++written) {
-        out[2 * written] = left[data[i]];
-        out[2 * written + 1] = right[data[i]];
-      }
+      if (written + length > out.length) throw damaged();
+      out.set(data.subarray(at + 4, at + 4 + length), written);
+      written += length;
       at += 4 + length;
       continue;
     }
@@ -140,9 +145,8 @@ function inflate(data, out, left, right) {
       bitCount -= entry & 15;
       let symbol = entry >> 4;
       if (symbol < 256) {
-        out[2 * written] = left[symbol];
-        out[2 * written + 1] = right[symbol];
-        ++written;
+        if (written >= out.length) throw damaged();
+        out[written++] = symbol;
       } else if (symbol === 256) {
         break;
       } else {
@@ -151,12 +155,12 @@ function inflate(data, out, left, right) {
         const distanceSymbol = decode(distanceCode);
         const distance = kDistanceBase[distanceSymbol] +
                          bits(distanceSymbol < 4 ? 0 : (distanceSymbol >> 1) - 1);
-        const to = 2 * written;
-        const from = to - 2 * distance;
+        const from = written - distance;
+        if (from < 0 || written + length > out.length) throw damaged();
         if (distance >= length) {
-          out.copyWithin(to, from, from + 2 * length);
+          out.copyWithin(written, from, from + length);
         } else {
-          for (let i = 0; i < 2 * length; ++i) out[to + i] = out[from + i];
+          for (let i = 0; i < length; ++i) out[written + i] = out[from + i];
         }
         written += length;
       }
@@ -183,12 +187,18 @@ function chunkCrc(bytes) {
   return (crc ^ -1) >>> 0;
 }
 
+function bytesOfBase64(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
 // The build's PNG taken apart: 4 bits a pixel, a palette, every row unfiltered, as the build
 // writes it; null for anything else, or for a chunk that is not as the build wrote it.
 function parseFirstScreen() {
-  const binary = atob(kFirstScreenPng);
-  const png = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; ++i) png[i] = binary.charCodeAt(i);
+  const png = bytesOfBase64(kFirstScreenPng);
   const word = (at) => ((png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3]) >>> 0;
   let width = 0;
   let height = 0;
@@ -217,63 +227,66 @@ function parseFirstScreen() {
   return { width, height, palette, stream };
 }
 
-// Unpacks the rows into `out`, byte b of the image becoming left[b] and right[b]: two more
-// pixels a row than the image, its filter byte's. False unless every row is whole and
-// unfiltered (filter 0 is the only byte whose two pixels are both colour 0).
-function unpackRows({ width, height, stream }, out, left, right) {
-  const stride = width + 2;
-  if (inflate(stream, out, left, right) !== (stride / 2) * height) return false;
-  for (let y = 0; y < height; ++y)
-    if (out[y * stride] !== left[0] || out[y * stride + 1] !== right[0]) return false;
-  return true;
+
+// Exactly `size` bytes inflated from a zlib stream; throws when the stream is damaged or of
+// another size. The browser's inflater also checks the stream's checksum.
+async function inflate(stream, size) {
+  const out = new Uint8Array(size);
+  if (typeof DecompressionStream !== 'function') {
+    if (inflateHere(stream, out) !== size) throw damaged();
+    return out;
+  }
+  const inflater = new DecompressionStream('deflate');
+  const writer = inflater.writable.getWriter();
+  // A damaged stream fails these too; the reader says so.
+  writer.write(stream).catch(() => {});
+  writer.close().catch(() => {});
+  const reader = inflater.readable.getReader();
+  for (let length = 0; ;) {
+    const { done, value } = await reader.read();
+    if (done) {
+      if (length !== size) throw damaged();
+      return out;
+    }
+    if (length + value.length > size) throw damaged();
+    out.set(value, length);
+    length += value.length;
+  }
 }
 
-// The first screen as RGBA pixels, to show; null when the page's picture cannot be unpacked.
+// The image as the PNG holds it, unpacked once for the first screen and the default picture:
+// its size, palette and rows, each a filter byte (0: every row is unfiltered, as the build
+// writes it) and then two pixels a byte. Null for a damaged page.
+let unpacked = null;
 function unpackFirstScreen() {
-  const png = parseFirstScreen();
-  if (!png) return null;
-  const { width, height, palette } = png;
-  const colours = new Uint32Array(16);
-  for (let i = 0; i < palette.length / 3 && i < 16; ++i)
-    colours[i] = 0xFF000000 | (palette[3 * i + 2] << 16) | (palette[3 * i + 1] << 8) | palette[3 * i];
-  const left = new Uint32Array(256);
-  const right = new Uint32Array(256);
-  for (let byte = 0; byte < 256; ++byte) {
-    left[byte] = colours[byte >> 4];
-    right[byte] = colours[byte & 15];
-  }
-  const stride = width + 2;
-  const image = new ImageData(stride, height);
-  const rgba = new Uint32Array(image.data.buffer);
-  if (!unpackRows(png, rgba, left, right)) return null;
-  return { image, width, height, stride, rgba };
+  if (!unpacked) unpacked = (async () => {
+    const png = parseFirstScreen();
+    if (!png) return null;
+    const rowBytes = png.width / 2 + 1;
+    const rows = await inflate(png.stream, rowBytes * png.height);
+    for (let y = 0; y < png.height; ++y)
+      if (rows[y * rowBytes] !== 0) return null;
+    return { width: png.width, height: png.height, palette: png.palette, rowBytes, rows };
+  })().catch(() => null);
+  return unpacked;
 }
 
 // The first screen as the screen's colour indices, one a byte, `width` a row. The build has
 // checked that the first screen is the default picture (whose rows below the screen are
 // blank), so this is also the picture the game is given: the page carries it once. Null when
 // the page's picture cannot be unpacked.
-firstScreen.colourIndices = () => {
-  let png = null;
-  try {
-    png = parseFirstScreen();
-    if (!png) return null;
-    const stride = png.width + 2;
-    const rows = new Uint8Array(stride * png.height);
-    const left = new Uint8Array(256);
-    const right = new Uint8Array(256);
-    for (let byte = 0; byte < 256; ++byte) {
-      left[byte] = byte >> 4;
-      right[byte] = byte & 15;
+firstScreen.colourIndices = async () => {
+  const image = await unpackFirstScreen();
+  if (!image) return null;
+  const { width, height, rowBytes, rows } = image;
+  const indices = new Uint8Array(width * height);
+  for (let y = 0, at = 0; y < height; ++y) {
+    for (let i = y * rowBytes + 1, end = i + width / 2; i < end; ++i) {
+      indices[at++] = rows[i] >> 4;
+      indices[at++] = rows[i] & 15;
     }
-    if (!unpackRows(png, rows, left, right)) return null;
-    const indices = new Uint8Array(png.width * png.height);
-    for (let y = 0; y < png.height; ++y)
-      indices.set(rows.subarray(y * stride + 2, (y + 1) * stride), y * png.width);
-    return { indices, width: png.width, height: png.height };
-  } catch (error) {
-    return null;  // a damaged build's picture
   }
+  return { indices, width, height };
 };
 
 function ownPictureStored() {
@@ -284,29 +297,64 @@ function ownPictureStored() {
   }
 }
 
-function showFirstScreen() {
-  let image = null;
-  try {
-    image = unpackFirstScreen();
-  } catch (error) {
-    // a damaged build's picture: the game draws its first screen soon enough
+// The first screen's pixels as RGBA words, turned from its rows by expand_rows.wat, in that
+// module's memory: a table of what each byte becomes, the rows, then the pixels.
+function pixelsOf({ width, height, palette, rowBytes, rows }) {
+  const expandRows = new WebAssembly.Instance(new WebAssembly.Module(bytesOfBase64(kExpandRowsWasm)));
+  const { memory, expand } = expandRows.exports;
+  const kTableBytes = 256 * 8;
+  const pixelsAt = (kTableBytes + rows.length + 7) & ~7;
+  const kPage = 65536;
+  memory.grow(Math.ceil((pixelsAt + 4 * width * height) / kPage) - memory.buffer.byteLength / kPage);
+  const colours = new Uint32Array(16);
+  for (let i = 0; i < palette.length / 3 && i < 16; ++i)
+    colours[i] = 0xFF000000 | (palette[3 * i + 2] << 16) | (palette[3 * i + 1] << 8) | palette[3 * i];
+  const table = new Uint32Array(memory.buffer, 0, 2 * 256);
+  for (let byte = 0; byte < 256; ++byte) {
+    table[2 * byte] = colours[byte >> 4];
+    table[2 * byte + 1] = colours[byte & 15];
   }
-  if (!image) return;
+  new Uint8Array(memory.buffer, kTableBytes, rows.length).set(rows);
+  expand(kTableBytes, height, rowBytes, pixelsAt);
+  return new ImageData(new Uint8ClampedArray(memory.buffer, pixelsAt, 4 * width * height),
+                       width, height);
+}
+
+// Puts the unpacked first screen on the canvas, unless the game has drawn its own.
+function drawFirstScreen(screen) {
+  if (firstScreen.gameFirst) return false;
+  const { width, height } = screen;
+  const image = pixelsOf(screen);
   const source = document.createElement('canvas');
-  source.width = image.width;
-  source.height = image.height;
-  source.getContext('2d', { alpha: false }).putImageData(image.image, -2, 0);
+  source.width = width;
+  source.height = height;
+  source.getContext('2d', { alpha: false }).putImageData(image, 0, 0);
   firstScreen.source = source;
-  firstScreen.pixels = { words: image.rgba, stride: image.stride, first: 2 };
+  firstScreen.pixels = {
+    words: new Uint32Array(image.data.buffer, image.data.byteOffset, width * height),
+    stride: width,
+    first: 0,
+  };
   const canvas = document.getElementById('screen');
   const factor = window.tumbrixLayout();
-  canvas.width = image.width * factor;
-  canvas.height = image.height * factor;
+  canvas.width = width * factor;
+  canvas.height = height * factor;
   // Drawn at once: the next frame shows it.
   const context = canvas.getContext('2d', { alpha: false });
   context.imageSmoothingEnabled = false;
   context.drawImage(source, 0, 0, canvas.width, canvas.height);
-  firstScreen.drawn = new Promise((resolve) => {
+  return true;
+}
+
+async function showFirstScreen() {
+  // A damaged build's picture is not shown: the game draws its first screen soon enough.
+  const image = await unpackFirstScreen();
+  try {
+    if (!image || !drawFirstScreen(image)) return;
+  } catch (error) {
+    return;
+  }
+  await new Promise((resolve) => {
     requestAnimationFrame(() => {
       if (!firstScreen.gameFirst) firstScreen.shownMs = performance.now();
       resolve();
@@ -315,5 +363,4 @@ function showFirstScreen() {
   });
 }
 
-if (!ownPictureStored()) showFirstScreen();
-if (!firstScreen.drawn) firstScreen.drawn = Promise.resolve();
+firstScreen.drawn = ownPictureStored() ? Promise.resolve() : showFirstScreen();

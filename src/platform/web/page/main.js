@@ -211,21 +211,25 @@ async function takePictures(files, folders = new Set()) {
   }
 }
 
-installScreen();
-installBar({
-  takePictures,
-  computerLevel,
-  chooseComputer,
-  useDefaultPicture: () => {
-    forgetPicture();
-    picture = null;
-    load();
-  },
-});
-if (askedLevel.unknown !== undefined) {
-  say(`The address asks for a computer "${askedLevel.unknown}", which is none of ` +
-      `${kComputerLevels.join(', ')}: the computer plays ${computerLevel}.`);
+// The page goes to work once the first screen is on it, so as not to hold up that frame.
+function start() {
+  installScreen();
+  installBar({
+    takePictures,
+    computerLevel,
+    chooseComputer,
+    useDefaultPicture: () => {
+      forgetPicture();
+      picture = null;
+      load();
+    },
+  });
+  if (askedLevel.unknown !== undefined) {
+    say(`The address asks for a computer "${askedLevel.unknown}", which is none of ` +
+        `${kComputerLevels.join(', ')}: the computer plays ${computerLevel}.`);
+  }
+  document.getElementById('try-again').addEventListener('click', load);
+  playAgain.addEventListener('click', startGame);
+  load();
 }
-document.getElementById('try-again').addEventListener('click', load);
-playAgain.addEventListener('click', startGame);
-load();
+window.tumbrixFirstScreen.drawn.then(() => setTimeout(start));

@@ -68,7 +68,7 @@ export async function defaultPicture() {
   const firstScreen = window.tumbrixFirstScreen;
   if (firstScreen) await firstScreen.drawn;
   await new Promise((resolve) => setTimeout(resolve));
-  const screen = firstScreen && firstScreen.colourIndices();
+  const screen = firstScreen && await firstScreen.colourIndices();
   if (!screen || screen.width !== kWidth || screen.height !== kHeight) return null;
   return pictureFileOfIndices(screen.indices, screen.height);
 }
