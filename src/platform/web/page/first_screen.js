@@ -14,8 +14,11 @@ const kExpandRowsWasm = '@EXPAND_ROWS_WASM@';
 
 // What screen.js takes over: the unpacked screen (on a canvas, and as RGBA words), when
 // it was shown, and whether the game came first. `drawn` resolves once the first frame with it
-// is on the page (at once when it is not shown): work that can wait goes after it.
-const firstScreen = { source: null, pixels: null, shownMs: null, gameFirst: false, drawn: null };
+// is on the page, `presented` once that frame is on the screen (both at once when it is not
+// shown): work that can wait goes after them.
+const firstScreen = {
+  source: null, pixels: null, shownMs: null, gameFirst: false, drawn: null, presented: null,
+};
 window.tumbrixFirstScreen = firstScreen;
 // A page the browser does not draw (a tab in the background) has no frames to wait for.
 const kLongestFrameWaitMs = 250;
@@ -364,3 +367,22 @@ async function showFirstScreen() {
 }
 
 firstScreen.drawn = ownPictureStored() ? Promise.resolve() : showFirstScreen();
+// Once the frame that shows it is on the screen, as the browser's first paint with content
+// tells; where it does not tell, a frame later.
+function framePresented() {
+  return new Promise((resolve) => {
+    setTimeout(resolve, kLongestFrameWaitMs);
+    if (!(window.PerformanceObserver &&
+          (PerformanceObserver.supportedEntryTypes || []).includes('paint'))) {
+      requestAnimationFrame(resolve);
+      return;
+    }
+    new PerformanceObserver((entries, observer) => {
+      if (!entries.getEntriesByName('first-contentful-paint').length) return;
+      observer.disconnect();
+      resolve();
+    }).observe({ type: 'paint', buffered: true });
+  });
+}
+firstScreen.presented = firstScreen.drawn.then(() => firstScreen.shownMs !== null &&
+                                                     framePresented());

@@ -211,7 +211,8 @@ async function takePictures(files, folders = new Set()) {
   }
 }
 
-// The page goes to work once the first screen is on it, so as not to hold up that frame.
+// The page goes to work once the first screen is on the screen: its frame waits for nothing of
+// the page's, and the module, fetched from here on, takes nothing from it.
 function start() {
   installScreen();
   installBar({
@@ -232,4 +233,4 @@ function start() {
   playAgain.addEventListener('click', startGame);
   load();
 }
-window.tumbrixFirstScreen.drawn.then(() => setTimeout(start));
+window.tumbrixFirstScreen.presented.then(() => setTimeout(start));
