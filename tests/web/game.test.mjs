@@ -133,8 +133,16 @@ describe('the page', () => {
     ['with bytes spoilt', (png) => png.slice(0, png.length >> 1) + 'AAAA' +
                                    png.slice((png.length >> 1) + 4)],
   ];
-  for (const [how, damage] of kDamagedPictures) {
-    test(`with its picture ${how} the page shows the game's fatal message`, async () => {
+  // The browser's inflater checks the data by zlib's checksum, the page's own by the chunks' CRCs.
+  const kInflaters = [
+    ['the browser\'s inflater', null],
+    ['the page\'s own inflater', () => { delete window.DecompressionStream; }],
+  ];
+  const kDamagedCases = kDamagedPictures.flatMap(([how, damage]) => kInflaters.map(
+      ([inflater, initScript]) => ({ how, damage, inflater, initScript })));
+  for (const { how, damage, inflater, initScript } of kDamagedCases) {
+    test(`with its picture ${how} the page shows the game's fatal message (${inflater})`,
+         async () => {
       const page = await readFile(path.join(webFolder, 'index.html'), 'utf8');
       const damaged = page.replace(/(const kFirstScreenPng = ')([^']*)'/,
                                    (_, start, png) => `${start}${damage(png)}'`);
@@ -147,7 +155,7 @@ describe('the page', () => {
         },
       });
       try {
-        const game = await newGame({ url: server.url });
+        const game = await newGame({ url: server.url, initScript });
         await game.page.waitForFunction(() => window.tumbrix && window.tumbrix.status !== null);
         assert.equal(await game.page.locator('#console').textContent(),
                      'Critical Error:\nFile: TUMBRIX!.DAT not found.\n');

@@ -135,8 +135,9 @@ export const kLongTestMs = 240000;
 
 // A page of the game in a context of its own, made with every option given (viewport, device
 // scale factor, touch, mobile); every console error and uncaught exception is kept in `errors`.
-export async function openGame(browser, url, options = {}) {
+export async function openGame(browser, url, { initScript = null, ...options } = {}) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 }, ...options });
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const errors = [];
   page.on('console', (message) => {

@@ -3,8 +3,9 @@
 
     bundle_page.py PAGE.html CONSTANTS.js [NAME=FILE ...] > OUT.html
 
-Each line `<script data-bundle="a.js b.js"></script>` of the page becomes one inline script
-holding those modules (from page/ beside this file; constants.js is the one the build made), in
+Each line `<script data-bundle="a.js b.js"></script>` of the page (or `<script type="module"
+data-bundle=...>`, which runs once the page is parsed) becomes one inline script holding those
+modules (from page/ beside this file; constants.js is the one the build made), in
 that order, in one function's scope: their imports dropped, their exports plain names. A module
 may import only what comes before it in the same script. Each @NAME@ of a NAME=FILE becomes
 that file's bytes in base64 (a small WebAssembly module the page runs, say).
@@ -16,7 +17,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 IMPORT = re.compile(r"^import\s*\{([^}]*)\}\s*from\s*'\./([\w.]+)';\n", re.M)
-BUNDLE = re.compile(r'^<script data-bundle="([^"]+)"></script>$', re.M)
+BUNDLE = re.compile(r'^<script( type="module")? data-bundle="([^"]+)"></script>$', re.M)
 
 
 def module_text(name, constants):
@@ -25,7 +26,7 @@ def module_text(name, constants):
         return file.read()
 
 
-def bundle(names, constants):
+def bundle(names, constants, script_type):
     parts = []
     for name in names:
         text = module_text(name, constants)
@@ -40,14 +41,15 @@ def bundle(names, constants):
         if re.search(r'^export\b', text, re.M) or '</script' in text:
             sys.exit(f'bundle_page: {name} cannot be put inline as it is')
         parts.append(f'// {name}\n{text}')
-    return "<script>\n(function () {\n'use strict';\n" + '\n'.join(parts) + '})();\n</script>'
+    return (f"<script{script_type or ''}>\n(function () {{\n'use strict';\n" + '\n'.join(parts) +
+            '})();\n</script>')
 
 
 def main():
     page_path, constants = sys.argv[1], sys.argv[2]
     with open(page_path, encoding='utf-8') as file:
         page = file.read()
-    page = BUNDLE.sub(lambda match: bundle(match.group(1).split(), constants), page)
+    page = BUNDLE.sub(lambda match: bundle(match.group(2).split(), constants, match.group(1)), page)
     for argument in sys.argv[3:]:
         name, path = argument.split('=', 1)
         placeholder = f'@{name}@'

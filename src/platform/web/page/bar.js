@@ -25,6 +25,7 @@ export function offerDefaultPicture(offered) {
 // several files) and the names of those that are folders; `chooseComputer(level)` runs when the
 // player picks another level (the bar shows `computerLevel` first); `useDefaultPicture()` runs on Default picture.
 export function installBar({ takePictures, useDefaultPicture, computerLevel, chooseComputer }) {
+  document.getElementById('bar').hidden = false;
   const computer = document.getElementById('computer');
   computer.value = computerLevel;
   computer.addEventListener('change', () => {

@@ -201,6 +201,8 @@ function bytesOfBase64(text) {
 // The build's PNG taken apart: 4 bits a pixel, a palette, every row unfiltered, as the build
 // writes it; null for anything else, or for a chunk that is not as the build wrote it.
 function parseFirstScreen() {
+  // The image data's own checksum (zlib's) is checked by the browser's inflater, not by ours.
+  const browserInflates = typeof DecompressionStream === 'function';
   const png = bytesOfBase64(kFirstScreenPng);
   const word = (at) => ((png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3]) >>> 0;
   let width = 0;
@@ -211,7 +213,8 @@ function parseFirstScreen() {
     const length = word(at);
     const type = String.fromCharCode(...png.subarray(at + 4, at + 8));
     const body = png.subarray(at + 8, at + 8 + length);
-    if (at + 12 + length > png.length ||
+    if (at + 12 + length > png.length) return null;
+    if ((type !== 'IDAT' || !browserInflates) &&
         chunkCrc(png.subarray(at + 4, at + 8 + length)) !== word(at + 8 + length)) return null;
     if (type === 'IHDR') {
       width = word(at + 8);
