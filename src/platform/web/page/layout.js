@@ -1,6 +1,7 @@
 // The page's layout, worked out before anything is drawn so that the first layout is the last:
-// the game takes the largest 4:3 area beside or below the bar, on whole device pixels. Runs in
-// the page's head; the rest of the page lays out again through it on every resize.
+// the game takes the largest 4:3 area beside or below the bar, on whole device pixels. Runs
+// with the first screen, before the page's first frame (nothing before it shows: the canvas is
+// blank and the bar hidden); the rest of the page lays out again through it on every resize.
 import { kHeight, kWidth } from './constants.js';
 
 const kBarHeight = 28;  // the bar across the top
@@ -39,6 +40,6 @@ export function layOutPage() {
   return factor;
 }
 
-// The body's script comes later, in a script of its own: it finds the layout here.
+// The page's script comes later, in a script of its own: it finds the layout here.
 window.tumbrixLayout = layOutPage;
 layOutPage();
