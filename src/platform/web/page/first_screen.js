@@ -1,11 +1,11 @@
 // The game's first screen, shown while its module loads: the build draws it on the headless
 // backend (tools/screenshot) and puts it here as a palette PNG, which this script unpacks at
-// once, with no wait for the browser's image decoder: the browser's own inflater (which in
-// Chromium is done in the microtasks right after this script), else ours. It goes on the canvas
-// the game draws on,
-// as the game draws it (nearest at the whole factor, which the browser smooths down to the
-// page); the game's own first frame is the same pixels, and takes its place without a change.
-// A picture of the player's own waits for the game: this one would be the wrong screen.
+// once, with no wait for the browser's image decoder: inflated by the browser's own inflater
+// (in Chromium, within the microtasks right after this script), else by ours, and turned into
+// pixels by expand_rows.wat. It goes on the canvas the game draws on, as the game draws it
+// (nearest at the whole factor, which the browser smooths down to the page); the game's own
+// first frame is the same pixels, and takes its place without a change. A picture of the
+// player's own waits for the game: this one would be the wrong screen.
 import { kStoredPictureKey } from './storage.js';
 
 const kFirstScreenPng = '@FIRST_SCREEN@';
@@ -190,6 +190,7 @@ function chunkCrc(bytes) {
   return (crc ^ -1) >>> 0;
 }
 
+// Base64 decoded by the browser where it can, else through a string.
 function bytesOfBase64(text) {
   if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
   const binary = atob(text);
@@ -232,7 +233,6 @@ function parseFirstScreen() {
   data.reduce((offset, part) => { stream.set(part, offset); return offset + part.length; }, 0);
   return { width, height, palette, stream };
 }
-
 
 // Exactly `size` bytes inflated from a zlib stream; throws when the stream is damaged or of
 // another size. The browser's inflater also checks the stream's checksum.
