@@ -29,6 +29,17 @@ async function serverHoldingModule() {
   return { server, hold, release: () => release() };
 }
 
+// The SHA-256 of the default picture file, and of the picture the game was given.
+async function pictureFileDigest() {
+  return createHash('sha256').update(await readFile(defaultPictureFile)).digest('hex');
+}
+function givenPictureDigest(page) {
+  return page.evaluate(async () => {
+    const digest = await crypto.subtle.digest('SHA-256', window.tumbrix.pictureBytes);
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  });
+}
+
 // Every pixel of the canvas as drawn (at its whole factor), and its size.
 function canvasPixels(page) {
   return page.evaluate(() => {
@@ -89,7 +100,7 @@ describe('the first screen', () => {
     hold();
     const context = await shared.browser.newContext({ viewport: { width: 800, height: 600 },
                                                       serviceWorkers: 'block' });
-    const file = createHash('sha256').update(await readFile(defaultPictureFile)).digest('hex');
+    const file = await pictureFileDigest();
     try {
       await context.addInitScript(() => {
         delete window.DecompressionStream;
@@ -104,11 +115,7 @@ describe('the first screen', () => {
                    'the early screen is the game\'s first screen');
       release();
       await waitForScreen(page);
-      const given = await page.evaluate(async () => {
-        const digest = await crypto.subtle.digest('SHA-256', window.tumbrix.pictureBytes);
-        return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
-      });
-      assert.equal(given, file, 'the default picture the game is given');
+      assert.equal(await givenPictureDigest(page), file, 'the default picture the game is given');
     } finally {
       release();
       await context.close();
@@ -150,16 +157,12 @@ describe('the first screen', () => {
     const server = await startServer();
     const context = await shared.browser.newContext({ viewport: { width: 800, height: 600 },
                                                       serviceWorkers: 'block' });
-    const file = createHash('sha256').update(await readFile(defaultPictureFile)).digest('hex');
-    const given = (page) => page.evaluate(async () => {
-      const digest = await crypto.subtle.digest('SHA-256', window.tumbrix.pictureBytes);
-      return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
-    });
+    const file = await pictureFileDigest();
     try {
       const page = await context.newPage();
       await page.goto(server.url);
       await waitForScreen(page);
-      assert.equal(await given(page), file, 'the picture given after the first screen showed');
+      assert.equal(await givenPictureDigest(page), file, 'the picture given after the first screen showed');
       // With the player's picture kept, the next visit shows no first screen; the default
       // picture asked for then is still the whole picture file.
       const own = Int8Array.from({ length: 640 * 480 }, (_, i) => (i % 640 >> 3) & 15);
@@ -170,7 +173,7 @@ describe('the first screen', () => {
       assert.equal(await page.evaluate(() => window.tumbrixFirstScreen.shownMs), null);
       await page.locator('#default-picture').click();
       await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) === 0);
-      assert.equal(await given(page), file, 'the picture given with no first screen shown');
+      assert.equal(await givenPictureDigest(page), file, 'the picture given with no first screen shown');
     } finally {
       await context.close();
       await server.close();
