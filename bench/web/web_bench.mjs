@@ -79,36 +79,47 @@ function firstScreen(page) {
 // Navigation start to the first screen on the canvas (the build's picture of it, or the game's
 // own frame, whichever comes first), to the frame after it and to the game's own first frame,
 // each visit in a fresh browser context.
-async function arrivals(browser, url) {
-  const firstScreens = [];
-  const presented = [];
-  const shown = [];
-  for (let run = 0; run < runs; ++run) {
-    const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+async function visit(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  try {
     const page = await context.newPage();
     await page.addInitScript(reportFirstScreen);
     const shownFirst = firstScreen(page);
     await page.goto(url, { waitUntil: 'commit' });
     await shownFirst;
     await page.waitForFunction(() => window.tumbrix.firstPresentMs != null);
-    const times = await page.evaluate(() => [window.tumbrix.firstScreenMs,
-                                             window.tumbrix.firstPresentMs, window.pictureFrameMs]);
-    firstScreens.push(times[0]);
-    presented.push(times[1]);
-    shown.push(times[2]);
+    const [firstScreenMs, presentedMs, shownMs] = await page.evaluate(
+        () => [window.tumbrix.firstScreenMs, window.tumbrix.firstPresentMs,
+               window.pictureFrameMs]);
+    return { firstScreenMs, presentedMs, shownMs };
+  } finally {
     await context.close();
   }
-  return { firstScreen: median(firstScreens), presented: median(presented), shown: median(shown) };
+}
+
+// The medians of `runs` visits to each page. The pages take turns, each going first in every
+// other round, so that neither meets the browser fresher or more worn than the other.
+async function arrivals(browser, urls) {
+  const visits = urls.map(() => []);
+  for (let run = 0; run < runs; ++run) {
+    const order = run % 2 ? [...urls.keys()].reverse() : [...urls.keys()];
+    for (const k of order) visits[k].push(await visit(browser, urls[k]));
+  }
+  return visits.map((times) => ({
+    firstScreen: median(times.map((time) => time.firstScreenMs)),
+    presented: median(times.map((time) => time.presentedMs)),
+    shown: median(times.map((time) => time.shownMs)),
+  }));
 }
 
 // The game's page, and beside it a bare page that shows one picture as the game does: how long
 // this machine's browser takes for that alone.
 async function pictureArrival(browser, url) {
-  const game = await arrivals(browser, url);
   const barePage = await startServer({ folder: path.join(here, 'bare_page') });
+  let game;
   let bare;
   try {
-    bare = await arrivals(browser, barePage.url);
+    [game, bare] = await arrivals(browser, [url, barePage.url]);
   } finally {
     await barePage.close();
   }
