@@ -4,10 +4,14 @@ import { kHeight, kWidth } from './constants.js';
 
 export const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d', { alpha: false });
-let source = document.createElement('canvas');
-source.width = kWidth;
-source.height = kHeight;
-let sourceContext = source.getContext('2d', { alpha: false });
+// The game's pixels at 1x: the canvas of the build's first screen (first_screen.js), or one of
+// the screen's own, made when the game first draws without it.
+let source = null;
+let sourceContext = null;
+function useSource(pixels) {
+  source = pixels;
+  sourceContext = source.getContext('2d', { alpha: false });
+}
 let shown = false;  // nothing to draw before the first screen, the game's or the build's
 let gameShown = false;  // the game has drawn its first screen
 let firstScreenOnCanvas = false;  // the build's picture of the first screen is what the canvas shows
@@ -32,8 +36,7 @@ export function forgetScreen() {
 const firstScreen = window.tumbrixFirstScreen;
 function takeFirstScreen() {
   if (!firstScreen || !firstScreen.source || shown) return;
-  source = firstScreen.source;
-  sourceContext = source.getContext('2d', { alpha: false });
+  useSource(firstScreen.source);
   shown = true;
   firstScreenOnCanvas = true;
 }
@@ -62,6 +65,12 @@ export function firstScreenMs() {
 // screen are two shorter tasks rather than one long one.
 export function showScreen(image, left, top, width, height, whenShown) {
   const alreadyShown = !gameShown && firstScreenAlreadyShown(image, left, top, width, height);
+  if (!source) {
+    const own = document.createElement('canvas');
+    own.width = kWidth;
+    own.height = kHeight;
+    useSource(own);
+  }
   sourceContext.putImageData(image, 0, 0, left, top, width, height);
   if (gameShown) {
     draw(left, top, width, height);
