@@ -162,7 +162,8 @@ describe('the first screen', () => {
       const page = await context.newPage();
       await page.goto(server.url);
       await waitForScreen(page);
-      assert.equal(await givenPictureDigest(page), file, 'the picture given after the first screen showed');
+      assert.equal(await givenPictureDigest(page), file,
+                   'the picture given after the first screen showed');
       // With the player's picture kept, the next visit shows no first screen; the default
       // picture asked for then is still the whole picture file.
       const own = Int8Array.from({ length: 640 * 480 }, (_, i) => (i % 640 >> 3) & 15);
@@ -173,7 +174,8 @@ describe('the first screen', () => {
       assert.equal(await page.evaluate(() => window.tumbrixFirstScreen.shownMs), null);
       await page.locator('#default-picture').click();
       await waitForScreenWhere(page, (screen) => differingPixels(screen, shared.picture) === 0);
-      assert.equal(await givenPictureDigest(page), file, 'the picture given with no first screen shown');
+      assert.equal(await givenPictureDigest(page), file,
+                   'the picture given with no first screen shown');
     } finally {
       await context.close();
       await server.close();

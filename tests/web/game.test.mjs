@@ -156,6 +156,8 @@ describe('the page', () => {
       });
       try {
         const game = await newGame({ url: server.url, initScript });
+        assert.equal(await game.page.evaluate(() => typeof DecompressionStream),
+                     initScript ? 'undefined' : 'function', 'the inflater of this case');
         await game.page.waitForFunction(() => window.tumbrix && window.tumbrix.status !== null);
         assert.equal(await game.page.locator('#console').textContent(),
                      'Critical Error:\nFile: TUMBRIX!.DAT not found.\n');

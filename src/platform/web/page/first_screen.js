@@ -306,12 +306,13 @@ function ownPictureStored() {
 // The first screen's pixels as RGBA words, turned from its rows by expand_rows.wat, in that
 // module's memory: a table of what each byte becomes, the rows, then the pixels.
 function pixelsOf({ width, height, palette, rowBytes, rows }) {
-  const expandRows = new WebAssembly.Instance(new WebAssembly.Module(bytesOfBase64(kExpandRowsWasm)));
-  const { memory, expand } = expandRows.exports;
+  const module = new WebAssembly.Module(bytesOfBase64(kExpandRowsWasm));
+  const { memory, expand } = new WebAssembly.Instance(module).exports;
   const kTableBytes = 256 * 8;
   const pixelsAt = (kTableBytes + rows.length + 7) & ~7;
   const kPage = 65536;
-  memory.grow(Math.ceil((pixelsAt + 4 * width * height) / kPage) - memory.buffer.byteLength / kPage);
+  const pagesNeeded = Math.ceil((pixelsAt + 4 * width * height) / kPage);
+  memory.grow(pagesNeeded - memory.buffer.byteLength / kPage);
   const colours = new Uint32Array(16);
   for (let i = 0; i < palette.length / 3 && i < 16; ++i)
     colours[i] = 0xFF000000 | (palette[3 * i + 2] << 16) | (palette[3 * i + 1] << 8) | palette[3 * i];
@@ -336,11 +337,7 @@ function drawFirstScreen(screen) {
   source.height = height;
   source.getContext('2d', { alpha: false }).putImageData(image, 0, 0);
   firstScreen.source = source;
-  firstScreen.pixels = {
-    words: new Uint32Array(image.data.buffer, image.data.byteOffset, width * height),
-    stride: width,
-    first: 0,
-  };
+  firstScreen.pixels = new Uint32Array(image.data.buffer, image.data.byteOffset, width * height);
   const canvas = document.getElementById('screen');
   const factor = window.tumbrixLayout();
   canvas.width = width * factor;

@@ -47,11 +47,10 @@ function firstScreenAlreadyShown(image, left, top, width, height) {
   if (!firstScreenOnCanvas || firstScreen.gameFirst) return false;
   if (left !== 0 || top !== 0 || width !== kWidth || height !== kHeight) return false;
   const game = new Uint32Array(image.data.buffer, image.data.byteOffset, kWidth * kHeight);
-  const { words, stride, first } = firstScreen.pixels;
-  for (let y = 0; y < kHeight; ++y) {
-    for (let x = 0, at = y * stride + first; x < kWidth; ++x, ++at)
-      if (game[y * kWidth + x] !== words[at]) return false;
-  }
+  const early = firstScreen.pixels;
+  if (early.length !== game.length) return false;
+  for (let i = 0; i < game.length; ++i)
+    if (game[i] !== early[i]) return false;
   return true;
 }
 
