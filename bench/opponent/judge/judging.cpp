@@ -45,30 +45,44 @@ void JudgeChoices(const Options& options, const EndgameTable& table,
   // Each position a level did not play perfectly (or lost the outcome of), for its author.
   std::vector<std::vector<std::string>> misses(levels.size());
   std::mutex judged_lock;
+  const int small_count = static_cast<int>(sample.small.size());
+  const int total = small_count + static_cast<int>(sample.large.size());
+  // The large positions first: they take longest, and the small ones fill the gaps at the end.
+  const auto is_large = [&](int item) { return item < total - small_count; };
+  const auto position_of = [&](int item) -> const Position& {
+    return is_large(item) ? sample.large[item] : sample.small[item - (total - small_count)];
+  };
+  // classic draws lots: one co-process answers every position, in order, so that the same
+  // options give the same figures. The other levels choose on the workers.
+  std::vector<std::vector<int>> drawn(levels.size());  // by level, then item
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    if (levels[l] != "classic") continue;
+    ChooserProcess chooser(CommandOf(options, levels[l], 100));
+    for (int item = 0; item < total; ++item) drawn[l].push_back(chooser.Choose(position_of(item)));
+  }
   std::vector<std::unique_ptr<ExactSolver>> solvers(options.workers);
   std::vector<std::vector<std::unique_ptr<ChooserProcess>>> choosers(options.workers);
   for (int w = 0; w < options.workers; ++w) {
-    for (const auto& level : levels) {
-      choosers[w].push_back(std::make_unique<ChooserProcess>(CommandOf(options, level, 100 + w)));
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+      choosers[w].push_back(drawn[l].empty() ? std::make_unique<ChooserProcess>(
+                                                   CommandOf(options, levels[l], 100 + w))
+                                             : nullptr);
     }
   }
-  const int small_count = static_cast<int>(sample.small.size());
-  const int total = small_count + static_cast<int>(sample.large.size());
   std::atomic<int> done{0};
   std::atomic<std::uint64_t> nodes{0};
-  // The large positions first: they take longest, and the small ones fill the gaps at the end.
   OnWorkers(options.workers, total, [&](int w, int item) {
     if (!solvers[w]) solvers[w] = std::make_unique<ExactSolver>(table, options.table_bits);
     ExactSolver& solver = *solvers[w];
     const std::uint64_t nodes_before = solver.nodes();
-    const bool is_large = item < total - small_count;
-    const Position& position =
-        is_large ? sample.large[item] : sample.small[item - (total - small_count)];
+    const Position& position = position_of(item);
     std::vector<int> choice(levels.size());
-    for (std::size_t l = 0; l < levels.size(); ++l) choice[l] = choosers[w][l]->Choose(position);
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+      choice[l] = drawn[l].empty() ? choosers[w][l]->Choose(position) : drawn[l][item];
+    }
     std::vector<Judged> mine(levels.size());
     std::vector<std::string> missed(levels.size());
-    if (is_large) {
+    if (is_large(item)) {
       const int sign = solver.Outcome(position);
       std::map<int, bool> keeps;  // by pit
       for (std::size_t l = 0; l < levels.size(); ++l) {
