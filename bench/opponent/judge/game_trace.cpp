@@ -1,6 +1,6 @@
 // Replays the bench's games of one level against classic, one seat and stones a pit, and shows
-// each game's exact value when the level first chooses (after the random opening plies and any
-// classic move) beside its final margin, and every choice of the level that gives value away.
+// each game's exact value when the level first chooses (after classic's first move, when classic
+// opens) beside its final margin, and every choice of the level that gives value away.
 // It tells a game lost in the opening apart from one the level threw away.
 //
 //   tumbrix_game_trace STONES SEAT CLASSIC_SEED GAMES CHOOSE_COMMAND LEVEL ENDGAME_FILE
@@ -11,30 +11,15 @@
 // and written there when missing).
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
-#include <vector>
 
 #include "chooser_process.h"
 #include "exact_solver.h"
 #include "judge_board.h"
-
-namespace {
-
-using namespace judge;
-
-// The same opening moves as the bench's games.
-int RandomMove(const Position& position, std::mt19937_64& random) {
-  std::vector<int> legal;
-  for (int pit = 0; pit < kPits; ++pit) {
-    if (IsLegalMove(position, pit)) legal.push_back(pit);
-  }
-  return legal[std::uniform_int_distribution<std::size_t>(0, legal.size() - 1)(random)];
-}
-
-}  // namespace
+#include "tournaments.h"
 
 int main(int argc, char** argv) {
+  using namespace judge;
   if (argc != 8) {
     std::fprintf(stderr,
                  "usage: %s STONES SEAT CLASSIC_SEED GAMES CHOOSE_COMMAND LEVEL ENDGAME_FILE\n",
@@ -55,52 +40,32 @@ int main(int argc, char** argv) {
   int lost_starts = 0;
   int lost_starts_won = 0;
   for (int game = 0; game < games; ++game) {
-    std::mt19937_64 random(1000003ull * static_cast<unsigned>(stones_per_pit) +
-                           static_cast<unsigned>(game));
-    Position position = StartPosition(stones_per_pit);
-    int side = 0;
-    // Games against classic are played from the start, as the bench plays them.
-    const int random_plies = 0;
     bool first_choice = true;
     int start_value = 0;
     std::string losses;
-    for (int ply = 0;; ++ply) {
-      int pit;
-      if (ply < random_plies) {
-        pit = RandomMove(position, random);
-      } else if (side == seat) {
-        pit = traced.Choose(position);
-        if (LegalMoveCount(position) > 1 || first_choice) {
-          const int value = solver.Value(position);
-          if (first_choice) start_value = value;
-          first_choice = false;
-          const int after = solver.ValueAfterMove(position, pit);
-          if (after < value) {
-            losses += " [ply " + std::to_string(ply) + ": " + FormatLine(position) + " pit " +
-                      std::to_string(pit) + " " + std::to_string(value) + " -> " +
-                      std::to_string(after) + "]";
-          }
-        }
-      } else {
-        pit = classic.Choose(position);
+    const auto judge_choice = [&](int ply, const Position& position, int pit) {
+      if (LegalMoveCount(position) < 2 && !first_choice) return;
+      const int value = solver.Value(position);
+      if (first_choice) start_value = value;
+      first_choice = false;
+      const int after = solver.ValueAfterMove(position, pit);
+      if (after < value) {
+        losses += " [ply " + std::to_string(ply) + ": " + FormatLine(position) + " pit " +
+                  std::to_string(pit) + " " + std::to_string(value) + " -> " +
+                  std::to_string(after) + "]";
       }
-      const MoveResult result = Sow(position, pit);
-      if (result.game_over) {
-        const int difference = StoreDifference(result.after);
-        const int margin = side == seat ? difference : -difference;
-        wins += margin > 0 ? 1 : 0;
-        if (start_value < 0) {
-          ++lost_starts;
-          lost_starts_won += margin > 0 ? 1 : 0;
-        }
-        std::printf("game %d: value at first choice %+d, margin %+d%s\n", game, start_value, margin,
-                    losses.c_str());
-        std::fflush(stdout);
-        break;
-      }
-      if (!result.mover_again) side = 1 - side;
-      position = NextMoverView(result);
+    };
+    // Games against classic are played from the start, as the bench plays them.
+    const int margin = PlayGame(traced, classic, stones_per_pit, game, seat,
+                                /*from_the_start=*/true, judge_choice);
+    wins += margin > 0 ? 1 : 0;
+    if (start_value < 0) {
+      ++lost_starts;
+      lost_starts_won += margin > 0 ? 1 : 0;
     }
+    std::printf("game %d: value at first choice %+d, margin %+d%s\n", game, start_value, margin,
+                losses.c_str());
+    std::fflush(stdout);
   }
   std::printf("won %d of %d; %d started lost for %s, of which it won %d\n", wins, games,
               lost_starts, level.c_str(), lost_starts_won);

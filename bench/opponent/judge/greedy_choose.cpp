@@ -1,9 +1,8 @@
-// A yardstick chooser in the choose command's language: an extra move first (the one nearest the
-// store, which leaves the others playable), else the move that puts the most stones in the store
-// now, else the first pit.
+// The greedy player as a yardstick chooser in the choose command's language.
 #include <iostream>
 #include <string>
 
+#include "imperfect_play.h"
 #include "judge_board.h"
 
 int main() {
@@ -14,19 +13,7 @@ int main() {
       std::cerr << "greedy: not a position with a move: " << line << "\n";
       return 2;
     }
-    int best_pit = -1;
-    int best_score = -1;
-    for (int pit = 0; pit < judge::kPits; ++pit) {
-      if (!judge::IsLegalMove(*position, pit)) continue;
-      const judge::MoveResult result = judge::Sow(*position, pit);
-      int score = result.after[judge::kMoverStore] - (*position)[judge::kMoverStore];
-      if (result.mover_again && !result.game_over) score += 1000 + pit;
-      if (score > best_score) {
-        best_score = score;
-        best_pit = pit;
-      }
-    }
-    std::cout << best_pit << std::endl;
+    std::cout << judge::GreedyMove(*position) << std::endl;
   }
   return 0;
 }
