@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/desktop/sdl_library.h"
-#include "platform/desktop/view_placement.h"
+#include "platform/view_placement.h"
 #include "platform/platform.h"
 
 namespace tumbrix::platform {
