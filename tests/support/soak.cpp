@@ -9,6 +9,7 @@
 #include "shell/program.h"
 #include "shell/screen_regions.h"
 #include "shell/stream_console.h"
+#include "view/pit_layout.h"
 
 namespace tumbrix::testing {
 
@@ -100,9 +101,8 @@ class RandomPlayer {
 
   // Anywhere in the pit's 50 x 80 rectangle, its edges included.
   Point PointInPit(PositionIndex pit) {
-    const int row = pit / 7;
-    const int column = pit - 1 - 7 * row;
-    return {120 + 70 * column + Below(51), 80 + 120 * row + Below(81)};
+    const ControlRect rect = PitRect(pit);
+    return {rect.left + Below(kPitWidth + 1), rect.top + Below(kPitHeight + 1)};
   }
 
   // Keys that change nothing: a space is a new game and Esc ends the program.

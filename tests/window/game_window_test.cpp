@@ -28,6 +28,7 @@
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
 #include "support/x11_window.h"
+#include "view/pit_layout.h"
 #include "x11_test_client.h"
 
 namespace tumbrix {
@@ -126,10 +127,8 @@ class GameWindowTest : public ::testing::Test {
   // A stone shows in every pit, as after the space bar's deal.
   bool Dealt(const Snapshot& snapshot) const {
     for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
-      const int column = pit % 7;
-      const int row = pit / 7;
-      if (Changed(snapshot, 70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160) ==
-          0)
+      const ControlRect inside = PitInside(static_cast<PositionIndex>(pit));
+      if (Changed(snapshot, inside.left, inside.top, inside.right, inside.bottom) == 0)
         return false;
     }
     return true;
@@ -218,9 +217,8 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
   // The space bar deals: a stone shows in every pit, the stores stay empty.
   RunCommand("xdotool key --window " + window_ + " space");
   const auto pit_inside = [](int pit) {
-    const int column = pit % 7;
-    const int row = pit / 7;
-    return std::array<int, 4>{70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160};
+    const ControlRect inside = PitInside(static_cast<PositionIndex>(pit));
+    return std::array<int, 4>{inside.left, inside.top, inside.right, inside.bottom};
   };
   const auto dealt = [&](const Snapshot& snapshot) {
     for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
