@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
       artwork::DrawGameInProgress(view);
       std::string error;
       const auto visible = platform.screen().pixels().first(
-          static_cast<std::size_t>(artwork::kPictureWidth * artwork::kVisibleRows));
-      if (!platform::WriteIndexedPng(argv[3], artwork::kPictureWidth, artwork::kVisibleRows,
+          static_cast<std::size_t>(platform::kScreenWidth * platform::kScreenHeight));
+      if (!platform::WriteIndexedPng(argv[3], platform::kScreenWidth, platform::kScreenHeight,
                                      visible, error)) {
         throw std::runtime_error(error);
       }

@@ -11,6 +11,8 @@ namespace {
 
 using tumbrix::kPictureBlockBytes;
 using tumbrix::kPictureBlocks;
+using tumbrix::kPictureFileBytes;
+using tumbrix::kPictureLowerPartBytes;
 using tumbrix::platform::kFramebufferRows;
 using tumbrix::platform::kPalette;
 using tumbrix::platform::kPlaneBytes;
@@ -27,10 +29,10 @@ std::string PageConstants() {
   constant("kHeight", kScreenHeight);
   // A picture file holds every framebuffer row, the unseen ones below the screen included.
   constant("kPictureRows", kFramebufferRows);
-  constant("kPictureBytes", kPictureBlocks * kPictureBlockBytes);
+  constant("kPictureBytes", kPictureFileBytes);
   // Blocks 1 to 4 each hold the upper rows of one plane; block 5 the rest of each plane in turn.
   constant("kUpperPlaneBytes", kPictureBlockBytes);
-  constant("kLowerPlaneBytes", kPlaneBytes - kPictureBlockBytes);
+  constant("kLowerPlaneBytes", kPictureLowerPartBytes);
   text += "export const kPalette = [";
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
     char hex[16];
@@ -44,7 +46,7 @@ std::string PageConstants() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static_assert(kPictureBlocks == 5 && kPlaneBytes - kPictureBlockBytes > 0,
+  static_assert(kPictureBlocks == 5 && kPictureLowerPartBytes > 0,
                 "four planes' upper rows and one block of their lower rows");
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_page_constants OUT.js\n");
