@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/speaker.h"
 #include "shell/background_picture.h"
 #include "support/case_name.h"
 #include "support/child_process.h"
@@ -40,8 +41,6 @@ using testing::Output;
 using testing::Snapshot;
 using testing::TakeSnapshot;
 using testing::WaitFor;
-
-constexpr int kSampleRateHz = 48000;
 
 void RunCommand(const std::string& command) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -174,7 +173,7 @@ class GameWindowTest : public ::testing::Test {
 // Bursts of a tone at `frequency_hz` in the captured sound: runs of zero crossings spaced half
 // its period apart, at least `min_samples` long.
 int CountToneBursts(const std::vector<float>& samples, double frequency_hz, int min_samples) {
-  const double half_period = kSampleRateHz / frequency_hz / 2;
+  const double half_period = platform::kSampleRateHz / frequency_hz / 2;
   int bursts = 0;
   std::size_t run_start = 0;
   std::size_t last_crossing = 0;

@@ -16,6 +16,7 @@
 #include "platform/keystroke.h"
 #include "platform/real_time_platform.h"
 #include "platform/speaker.h"
+#include "platform/web/web_audio.h"
 
 namespace {
 
@@ -51,12 +52,9 @@ EM_JS(void, WebTonePlayed, (double frequency_hz, int duration_units),
 namespace tumbrix::platform {
 namespace {
 
-constexpr int kSampleRateHz = 48000;
-// The audio node's block; glue.js asks for blocks of this size.
-constexpr int kAudioBlockSamples = 1024;
 // Two blocks of silence before a run of tones: a tone keeps its place in the run even when the
 // node asks for the next block a little before the program has queued the tone.
-constexpr int kRunLeadSamples = 2 * kAudioBlockSamples;
+constexpr int kRunLeadSamples = 2 * kWebAudioBlockSamples;
 // A touch held this long is a right press.
 constexpr double kLongPressSeconds = 0.5;
 // A node that has asked for nothing this long while tones wait is not playing: the queue then
@@ -358,7 +356,7 @@ void WebPlatform::ToneQueued(const Tone& tone) {
 
 double WebPlatform::SoundDeviceBacklogSeconds() {
   // The node still holds its lead and its last block.
-  return draining_on_clock() ? 0.0 : 2.0 * kAudioBlockSamples / kSampleRateHz;
+  return draining_on_clock() ? 0.0 : 2.0 * kWebAudioBlockSamples / kSampleRateHz;
 }
 
 }  // namespace
