@@ -22,7 +22,7 @@ namespace {
 using tumbrix::search::Position;
 
 // The tests' generator, so that the positions repeat on every machine.
-using tumbrix::testing::SplitMix;
+using tumbrix::testing::SeededDraws;
 
 void Print(const Position& position) {
   for (int k = 0; k < tumbrix::kPositionCount; ++k)
@@ -33,7 +33,7 @@ void Print(const Position& position) {
 // Players of every strength: each game plays random moves with its own probability, else the
 // move that gains the most stones now; one position of each game, taken at random, is printed.
 int Positions(int count, std::uint64_t seed) {
-  SplitMix random{seed};
+  SeededDraws random{static_cast<double>(seed)};
   for (int printed = 0; printed < count; ++printed) {
     Position position;
     const int per_pit = 3 + random.Below(4);
