@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "default_picture.h"
+#include "platform/headless/headless.h"
 #include "rules/random_source.h"
 #include "view/view.h"
 
@@ -9,7 +10,7 @@ namespace tumbrix {
 namespace {
 
 struct Bench {
-  artwork::QuietPlatform platform;
+  platform::HeadlessPlatform platform;
   Settings settings;
   RandomGenerator random{0.25};
   View view{platform, settings, random};

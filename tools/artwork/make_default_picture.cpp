@@ -8,6 +8,7 @@
 
 #include "default_picture.h"
 #include "picture_file.h"
+#include "platform/headless/headless.h"
 #include "platform/png_file.h"
 #include "rules/random_source.h"
 
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    artwork::QuietPlatform platform;
+    // The headless machine: the view draws on its screen, and its pauses take no time.
+    platform::HeadlessPlatform platform;
     Settings settings;
     RandomGenerator random(0.5);
     View view(platform, settings, random);
