@@ -23,23 +23,12 @@
 namespace {
 
 using tumbrix::ComputerLevel;
+using tumbrix::SilentPresentation;
 
 constexpr int kCountsPerLine = 14;
 // Every count must fit the search's byte.
 constexpr int kMostStones = 255;
 constexpr double kDefaultSeed = 20240611.0;
-
-// Draws nothing, sounds nothing and waits for nothing: the level's choice alone.
-class SilentPresentation final : public tumbrix::Presentation {
- public:
-  void DrawEmptyPosition(tumbrix::PositionIndex) override {}
-  void DrawStone(tumbrix::PositionIndex, tumbrix::StoneColour) override {}
-  void PlayPickUpSweep() override {}
-  void HighlightPosition(tumbrix::PositionIndex, bool) override {}
-  void ShowMessages(tumbrix::MessagePanel& panel) override { panel = {}; }
-  void Pause(double) override {}
-  void PlayTune(std::string_view) override {}
-};
 
 int Usage(const char* message) {
   std::cerr << "choose: " << message << "\n"

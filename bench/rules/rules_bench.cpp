@@ -11,19 +11,6 @@
 namespace tumbrix {
 namespace {
 
-class SilentPresentation : public Presentation {
- public:
-  void DrawEmptyPosition(PositionIndex) override {}
-  void DrawStone(PositionIndex, StoneColour) override {}
-  void PlayPickUpSweep() override {}
-  void HighlightPosition(PositionIndex, bool) override {}
-  void ShowMessages(MessagePanel& panel) override {
-    for (auto& line : panel.lines) line.clear();
-  }
-  void Pause(double) override {}
-  void PlayTune(std::string_view) override {}
-};
-
 PositionIndex RandomPit(const Board& board, Side side, RandomGenerator& picker) {
   PositionIndex pits[6];
   int count = 0;
