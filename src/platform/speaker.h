@@ -62,7 +62,6 @@ class Synthesiser {
   void Skip(std::int64_t sample_count, const NextTone& next_tone);
 
   bool playing() const { return playing_; }
-  int sample_rate_hz() const { return sample_rate_hz_; }
 
  private:
   void Advance(float* out, std::int64_t sample_count, const NextTone& next_tone);

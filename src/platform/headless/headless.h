@@ -60,7 +60,6 @@ class HeadlessPlatform final : public Platform {
   void WaitForInput(double max_seconds) override;
 
   double TimeOfDaySeconds() override;
-  std::uint64_t TickCount() override;
   void Pause(double seconds) override;
 
   void PlayTone(int frequency_hz, double duration_ticks) override;
