@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/open_failure.h"
 
 namespace tumbrix::platform::os {
 
