@@ -10,7 +10,7 @@
 
 namespace tumbrix::bench {
 
-inline constexpr int kSampleRateHz = 48000;
+using platform::kSampleRateHz;
 
 // Tone runs in a capture: [first sample, end) of each stretch between silences of at least
 // `silence_samples` zeros.

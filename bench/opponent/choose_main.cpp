@@ -27,6 +27,7 @@
 namespace {
 
 using tumbrix::ComputerLevel;
+using tumbrix::SilentPresentation;
 
 constexpr int kCountsPerLine = 14;
 // Every count must fit the search's byte.
@@ -36,18 +37,6 @@ constexpr double kDefaultSeed = 20240611.0;
 constexpr std::size_t kLongestLine = 256;
 // The most of a refused word that a message shows.
 constexpr std::size_t kLongestShownWord = 32;
-
-// Draws nothing, sounds nothing and waits for nothing: the level's choice alone.
-class SilentPresentation final : public tumbrix::Presentation {
- public:
-  void DrawEmptyPosition(tumbrix::PositionIndex) override {}
-  void DrawStone(tumbrix::PositionIndex, tumbrix::StoneColour) override {}
-  void PlayPickUpSweep() override {}
-  void HighlightPosition(tumbrix::PositionIndex, bool) override {}
-  void ShowMessages(tumbrix::MessagePanel& panel) override { panel = {}; }
-  void Pause(double) override {}
-  void PlayTune(std::string_view) override {}
-};
 
 int Usage(const char* message) {
   std::cerr << "choose: " << message << "\n"

@@ -9,17 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/open_failure.h"
+
 namespace tumbrix::platform {
 
 // The name of a regular file (or a link to one) matching `name` without regard to case;
 // nullopt when there is none. Directories never match.
 std::optional<std::string> FindRegularFile(std::string_view name);
-
-// Why a file could not be opened.
-enum class OpenFailure {
-  NotFound,    // no such name, or it names no regular file (any more)
-  CannotOpen,  // a regular file that may not be opened
-};
 
 // Reads a regular file front to back in blocks.
 class FileReader {

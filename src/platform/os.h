@@ -1,13 +1,14 @@
-// What the platform asks of the operating system, in one small part per system:
-// os_posix.cpp (Linux, the browser's emulated POSIX) and os_windows.cpp. Only the platform's
-// own files include this.
+// What the platform asks of the operating system, in one small part per system: files_posix.cpp
+// and os_posix.cpp (Linux), files_windows.cpp and os_windows.cpp. The browser build has none:
+// its one file is the picture the page hands over (web/web_files.cpp). Only the platform's own
+// files include this.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/open_failure.h"
 
 namespace tumbrix::platform::os {
 

@@ -48,9 +48,8 @@ class Platform {
   // input event or after at most `max_seconds`, whichever comes first.
   virtual void WaitForInput(double max_seconds) = 0;
 
-  // Clock: seconds since local midnight, with fraction; the count of timer ticks.
+  // Clock: seconds since local midnight, with fraction.
   virtual double TimeOfDaySeconds() = 0;
-  virtual std::uint64_t TickCount() = 0;
   // Waits for n tick changes, n = seconds x ticks per second, rounded.
   virtual void Pause(double seconds) = 0;
   // The same pause, during which `work_slice` is called again and again until it returns true,

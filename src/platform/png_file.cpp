@@ -3,16 +3,11 @@
 
 #include <png.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "platform/files.h"
 #include "platform/screen.h"
 
 namespace tumbrix::platform {
@@ -44,34 +39,10 @@ bool DescribeIndexedImage(int width, int height, std::span<const std::uint8_t> p
   return true;
 }
 
-// Opens `path` for reading without waiting on whatever kind of file it names; only a regular
-// file is kept, in blocking mode.
-std::FILE* OpenRegularFile(const std::string& path, std::string& error) {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) {
-    error = path + ": cannot open: " + std::strerror(errno);
-    return nullptr;
-  }
-  struct stat status;
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(descriptor);
-    error = path + ": not a regular file";
-    return nullptr;
-  }
-  const int flags = fcntl(descriptor, F_GETFL);
-  if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
-  std::FILE* file = fdopen(descriptor, "rb");
-  if (file == nullptr) {
-    error = path + ": cannot open: " + std::strerror(errno);
-    close(descriptor);
-  }
-  return file;
-}
-
 constexpr std::size_t kSignatureBytes = 8;
 constexpr std::size_t kBitDepthOffset = 8;  // in the header chunk's data
 // No picture's PNG comes near this; a larger file is refused before it is read.
-constexpr long kLargestPngBytes = 64L << 20;
+constexpr std::size_t kLargestPngBytes = std::size_t{64} << 20;
 
 bool IsPng(const std::vector<std::uint8_t>& bytes) {
   static constexpr std::uint8_t kSignature[kSignatureBytes] = {0x89, 'P',  'N',  'G',
@@ -79,24 +50,30 @@ bool IsPng(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= kSignatureBytes && std::equal(kSignature, kSignature + 8, bytes.begin());
 }
 
-// The whole of an open file, up to kLargestPngBytes.
-std::optional<std::vector<std::uint8_t>> ReadSmallFile(std::FILE* file, const std::string& path,
+// The whole of a regular file, up to kLargestPngBytes.
+std::optional<std::vector<std::uint8_t>> ReadSmallFile(const std::string& path,
                                                        std::string& error) {
+  OpenFailure failure{};
+  std::optional<FileReader> file = FileReader::Open(path, failure, error);
+  if (!file) {
+    error = path + ": " + error;
+    return std::nullopt;
+  }
   std::vector<std::uint8_t> bytes;
-  std::uint8_t block[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-    bytes.insert(bytes.end(), block, block + got);
-    if (bytes.size() > static_cast<std::size_t>(kLargestPngBytes)) {
+  std::vector<std::uint8_t> block(std::size_t{1} << 16);
+  while (true) {
+    const std::optional<std::size_t> got = file->ReadBlock(block, error);
+    if (!got) {
+      error = path + ": " + error;
+      return std::nullopt;
+    }
+    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*got));
+    if (bytes.size() > kLargestPngBytes) {
       error = path + ": a PNG too large to read";
       return std::nullopt;
     }
+    if (*got < block.size()) return bytes;
   }
-  if (std::ferror(file)) {
-    error = path + ": cannot read: " + std::strerror(errno);
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 // Takes out the chunks that say how to shift the stored colours (gamma, chromaticities, the
@@ -171,10 +148,7 @@ std::optional<std::vector<std::uint8_t>> EncodeIndexedPng(int width, int height,
 
 std::optional<IndexedImage> ReadIndexedPng(const std::string& path, std::string& error,
                                            const PngSizeCheck& check_size) {
-  std::FILE* file = OpenRegularFile(path, error);
-  if (file == nullptr) return std::nullopt;
-  std::optional<std::vector<std::uint8_t>> bytes = ReadSmallFile(file, path, error);
-  std::fclose(file);
+  std::optional<std::vector<std::uint8_t>> bytes = ReadSmallFile(path, error);
   if (!bytes) return std::nullopt;
   const auto fail = [&](png_image& image, const std::string& reason) {
     error = path + ": " + reason;

@@ -41,7 +41,7 @@ void RealTimePlatform::WaitForInput(double max_seconds) {
   WaitUntil(NowSeconds() + std::max(0.0, max_seconds), true);
 }
 
-std::uint64_t RealTimePlatform::TickCount() {
+std::uint64_t RealTimePlatform::CurrentTick() const {
   return static_cast<std::uint64_t>(NowSeconds() * kTicksPerSecond);
 }
 
@@ -52,13 +52,13 @@ void RealTimePlatform::Pause(double seconds) {
     return;
   }
   // n tick changes: the pause ends when tick (now + n) begins.
-  const auto target_tick = static_cast<double>(TickCount() + static_cast<std::uint64_t>(ticks));
+  const auto target_tick = static_cast<double>(CurrentTick() + static_cast<std::uint64_t>(ticks));
   WaitUntil(target_tick / kTicksPerSecond, false);
 }
 
 void RealTimePlatform::PauseWhileWorking(double seconds, const std::function<bool()>& work_slice) {
   const long ticks = PauseTicks(seconds);
-  const std::uint64_t target_tick = TickCount() + static_cast<std::uint64_t>(std::max(0L, ticks));
+  const std::uint64_t target_tick = CurrentTick() + static_cast<std::uint64_t>(std::max(0L, ticks));
   while (!work_slice()) YieldBetweenSlices();
   if (ticks <= 0) {
     ServiceBeforeRead();

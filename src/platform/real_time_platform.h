@@ -28,7 +28,6 @@ class RealTimePlatform : public Platform {
   std::string ReadKey() final;
   void WaitForInput(double max_seconds) override;
 
-  std::uint64_t TickCount() final;
   void Pause(double seconds) final;
   void PauseWhileWorking(double seconds, const std::function<bool()>& work_slice) final;
 
@@ -85,6 +84,8 @@ class RealTimePlatform : public Platform {
   InputState input_;
 
  private:
+  // The timer tick the clock is in: pauses count tick changes.
+  std::uint64_t CurrentTick() const;
   void QueueTone(const Tone& tone);
   void WaitForQueuedTones();
 

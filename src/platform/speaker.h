@@ -1,5 +1,6 @@
-// The speaker shared by both backends: tone lengths, the tune notation, the synthesiser that
-// turns a run of tones into samples, and the queue that an audio thread plays from.
+// The speaker every backend shares: the sample rate, tone lengths, the tune notation, the
+// synthesiser that turns a run of tones into samples, and the queue that an audio thread plays
+// from.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,9 @@
 
 namespace tumbrix::platform {
 
+// Every backend renders its sound at this rate: the window's device, the page's audio node and
+// the headless recording.
+inline constexpr int kSampleRateHz = 48000;
 inline constexpr double kToneUnitsPerSecond = kTicksPerSecond * kToneUnitsPerTick;
 inline constexpr int kMaxQueuedTones = 32;
 // Peak of the ideal square wave, full scale being 1: loud enough to hear, far from clipping.
@@ -58,7 +62,6 @@ class Synthesiser {
   void Skip(std::int64_t sample_count, const NextTone& next_tone);
 
   bool playing() const { return playing_; }
-  int sample_rate_hz() const { return sample_rate_hz_; }
 
  private:
   void Advance(float* out, std::int64_t sample_count, const NextTone& next_tone);

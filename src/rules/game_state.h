@@ -36,6 +36,12 @@ struct Settings {
   std::int16_t ComputerOpponent() const { return element[3]; }
   std::int16_t ComputerMovesFirst() const { return element[4]; }
   std::int16_t StonesPerPit() const { return element[5]; }
+
+  // As the game starts: sound on, three stones a pit.
+  void SetStartUpDefaults() {
+    SoundEnabled() = 1;
+    StonesPerPit() = 3;
+  }
 };
 
 // Four lines shown at the lower right by ShowMessages, which empties them afterwards.

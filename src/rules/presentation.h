@@ -48,4 +48,17 @@ class Presentation {
   virtual void PlayTune(std::string_view tune) = 0;
 };
 
+// A game no one watches, played at full speed: it draws nothing, sounds nothing and waits for
+// nothing, as the rules and the computer's choice run by themselves.
+class SilentPresentation final : public Presentation {
+ public:
+  void DrawEmptyPosition(PositionIndex) override {}
+  void DrawStone(PositionIndex, StoneColour) override {}
+  void PlayPickUpSweep() override {}
+  void HighlightPosition(PositionIndex, bool) override {}
+  void ShowMessages(MessagePanel& panel) override { panel = {}; }
+  void Pause(double) override {}
+  void PlayTune(std::string_view) override {}
+};
+
 }  // namespace tumbrix

@@ -8,14 +8,6 @@
 
 namespace tumbrix {
 
-namespace {
-
-// The fifth block holds the lower 100 rows of each plane in turn.
-constexpr int kLowerPartBytes = 8000;
-constexpr int kLowerPartOffset = 32000;
-
-}  // namespace
-
 std::optional<std::string> LoadBackgroundPicture(platform::Screen& screen,
                                                  const std::string& path) {
   std::string error;
@@ -41,11 +33,12 @@ std::optional<std::string> LoadBackgroundPicture(platform::Screen& screen,
   for (int plane = 0; plane < 4; ++plane) {
     screen.SelectPlanes(1 << plane);
     screen.WritePlaneBytes(0, blocks[plane]);
-    const std::size_t part_start = static_cast<std::size_t>(kLowerPartBytes * plane);
+    const std::size_t part_start = static_cast<std::size_t>(kPictureLowerPartBytes * plane);
     if (lower_parts.size() > part_start) {
       const std::size_t part_size =
-          std::min<std::size_t>(kLowerPartBytes, lower_parts.size() - part_start);
-      screen.WritePlaneBytes(kLowerPartOffset, lower_parts.subspan(part_start, part_size));
+          std::min<std::size_t>(kPictureLowerPartBytes, lower_parts.size() - part_start);
+      // The lower rows follow the upper ones in the plane.
+      screen.WritePlaneBytes(kPictureBlockBytes, lower_parts.subspan(part_start, part_size));
     }
     blocks[plane].clear();
     blocks[plane].shrink_to_fit();

@@ -74,8 +74,7 @@ std::optional<int> Program::StartUp() {
     return 1;
   }
 
-  state_.settings.SoundEnabled() = 1;
-  state_.settings.StonesPerPit() = 3;
+  state_.settings.SetStartUpDefaults();
   random_.Seed(platform_.TimeOfDaySeconds());
   // Hidden since the reset, the pointer appears only over the finished picture.
   PointerService(kShowPointer);

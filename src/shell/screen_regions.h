@@ -1,23 +1,25 @@
-// Where the main loop finds the pits and the controls on the background picture; the controls'
-// rectangles are the panel's layout, which the drawing uses too.
+// Where the main loop finds the pits and the controls on the background picture; the
+// rectangles are the layouts the drawing uses too.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "controls/action_codes.h"
 #include "rules/game_state.h"
 #include "view/control_layout.h"
+#include "view/pit_layout.h"
 
 namespace tumbrix {
 
-// The pit grid, shared by both buttons: six columns 50 pixels wide with gaps of 20, two rows
-// 80 pixels high with a gap of 40. The stores are not on it.
+// The pit grid, shared by both buttons; the gaps between pits belong to none.
 inline std::optional<PositionIndex> PitAt(int x, int y) {
-  if (x < 120 || x > 520 || y < 80 || y > 280) return std::nullopt;
-  if ((x - 120) % 70 > 50 || (y - 80) % 120 > 80) return std::nullopt;
-  const int column = (x - 120) / 70;
-  const int row = (y - 80) / 120;
-  return static_cast<PositionIndex>(1 + column + 7 * row);
+  if (x < kPitGridLeft || y < kPitGridTop) return std::nullopt;
+  const PitPlace place{(x - kPitGridLeft) / kPitColumnSpacing, (y - kPitGridTop) / kPitRowSpacing};
+  if (place.column >= kPitColumns || place.row > 1) return std::nullopt;
+  const PositionIndex pit = PitAtPlace(place);
+  if (!PitRect(pit).Contains(x, y)) return std::nullopt;
+  return pit;
 }
 
 // The right-click switch of the pit-count read-out.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "view/control_layout.h"
+#include "view/pit_layout.h"
 
 namespace tumbrix {
 
@@ -12,13 +13,6 @@ using platform::PutMode;
 
 constexpr double kStonePauseSeconds = 0.054;
 constexpr int kHighlightColour = 12;
-
-struct PitPlace {
-  int column;  // 1 to 6, left to right
-  int row;     // 0 upper, 1 lower
-};
-
-PitPlace PlaceOfPit(PositionIndex pit) { return {pit % 7, pit / 7}; }
 
 // Horizontal offset of a store: the left one at 0, the right one 500 pixels further.
 int StoreOffset(PositionIndex store) { return store == 0 ? 0 : 500; }
@@ -41,13 +35,12 @@ View::View(platform::Platform& platform, const Settings& settings, UniformRandom
 void View::DrawEmptyPosition(PositionIndex position) {
   platform::Screen& out = screen();
   if (!IsStore(position)) {
-    const PitPlace place = PlaceOfPit(position);
-    const int x = 70 * place.column + 51;
-    const int y = 120 * place.row + 82;
+    const ControlRect inside = PitInside(position);
     SetReadPosition(SpriteName::PitStrip);
     LoadSprite(LastIndex(SpriteName::PitStrip));
     // Strips of 7 rows, 6 apart: the even step keeps the checks unbroken over the overlaps.
-    for (int j = 0; j <= 12; ++j) out.PutSprite(x, y + 6 * j, sprite_buffer_, PutMode::Replace);
+    for (int j = 0; j <= 12; ++j)
+      out.PutSprite(inside.left, inside.top + 6 * j, sprite_buffer_, PutMode::Replace);
     return;
   }
   const int x = 41 + StoreOffset(position);
@@ -74,9 +67,9 @@ void View::DrawStone(PositionIndex position, StoneColour colour) {
     x = 41 + StoreOffset(position) + static_cast<int>(40 * u1);
     y = 81 + static_cast<int>(180 * u3);
   } else {
-    const PitPlace place = PlaceOfPit(position);
-    x = 70 * place.column + 50 + static_cast<int>(30 * u2);
-    y = 120 * place.row + 81 + static_cast<int>(60 * u4);
+    const ControlRect frame = PitFrame(position);
+    x = frame.left + static_cast<int>(30 * u2);
+    y = frame.top + static_cast<int>(60 * u4);
   }
   LoadSprite(LastIndex(StoneSprite(colour)));
   // A white disc first, so that the And copy gives the stone its own colours over anything.
@@ -92,9 +85,8 @@ void View::HighlightPosition(PositionIndex position, bool on) {
   const int colour = on ? kHighlightColour : 0;
   platform::Screen& out = screen();
   if (!IsStore(position)) {
-    const PitPlace place = PlaceOfPit(position);
-    out.DrawBox(70 * place.column + 50, 120 * place.row + 81, 70 * place.column + 100,
-                120 * place.row + 162, colour);
+    const ControlRect frame = PitFrame(position);
+    out.DrawBox(frame.left, frame.top, frame.right, frame.bottom, colour);
     return;
   }
   // Two small double circles near each corner of the store.

@@ -23,7 +23,7 @@ namespace {
 
 using artwork::DecodePictureFile;
 using artwork::EncodePictureFile;
-using artwork::kPictureFileBytes;
+using tumbrix::kPictureFileBytes;
 
 std::vector<std::uint8_t> DefaultPictureBytes() {
   return artwork::ReadPictureFile(TUMBRIX_DEFAULT_PICTURE);
@@ -41,7 +41,7 @@ void LoadOntoScreen(platform::Screen& screen, std::span<const std::uint8_t> byte
 }
 
 int PixelOf(const std::vector<std::uint8_t>& pixels, int x, int y) {
-  return pixels[static_cast<std::size_t>(y * artwork::kPictureWidth + x)];
+  return pixels[static_cast<std::size_t>(y * platform::kScreenWidth + x)];
 }
 
 TEST(PictureFile, PlanesAndBlocksLieWhereTheFormatSays) {
@@ -76,13 +76,13 @@ TEST(DefaultPicture, IsAWholeFileThatLoadsAsItDecodes) {
   const auto pixels = DecodePictureFile(bytes);
   testing::RecordingPlatform platform;
   LoadOntoScreen(platform.screen(), bytes);
-  for (int y = 0; y < artwork::kVisibleRows; ++y) {
-    for (int x = 0; x < artwork::kPictureWidth; ++x) {
+  for (int y = 0; y < platform::kScreenHeight; ++y) {
+    for (int x = 0; x < platform::kScreenWidth; ++x) {
       ASSERT_EQ(platform.screen().Pixel(x, y), PixelOf(pixels, x, y)) << x << "," << y;
     }
   }
-  for (int y = artwork::kVisibleRows; y < artwork::kPictureRows; ++y) {
-    for (int x = 0; x < artwork::kPictureWidth; ++x) ASSERT_EQ(PixelOf(pixels, x, y), 0);
+  for (int y = platform::kScreenHeight; y < platform::kFramebufferRows; ++y) {
+    for (int x = 0; x < platform::kScreenWidth; ++x) ASSERT_EQ(PixelOf(pixels, x, y), 0);
   }
 }
 
@@ -172,8 +172,8 @@ TEST_P(SeamlessOverdraw, LeavesThePictureAsItWas) {
   LoadOntoScreen(platform.screen(), bytes);
   GetParam().draw(view, controls);
   std::vector<std::pair<int, int>> changed;
-  for (int y = 0; y < artwork::kVisibleRows; ++y) {
-    for (int x = 0; x < artwork::kPictureWidth; ++x) {
+  for (int y = 0; y < platform::kScreenHeight; ++y) {
+    for (int x = 0; x < platform::kScreenWidth; ++x) {
       if (platform.screen().Pixel(x, y) != PixelOf(pixels, x, y)) changed.emplace_back(x, y);
     }
   }

@@ -73,7 +73,8 @@ class PictureConverterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // What stands at the target before each conversion: a picture, and a PNG of it.
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPictureWidth * kPictureRows));
+    std::vector<std::uint8_t> pixels(
+        static_cast<std::size_t>(platform::kScreenWidth * platform::kFramebufferRows));
     for (std::size_t i = 0; i < pixels.size(); ++i) {
       pixels[i] = static_cast<std::uint8_t>((i / 7 + i / 640) % 16);
     }
@@ -183,9 +184,11 @@ TEST_F(PictureConverterTest, OnlyRegularFilesAreRead) {
 TEST_F(PictureConverterTest, FailedWriteLeavesTheTargetAsItWas) {
   // Noise, so that its PNG too is far larger than the limit; nothing in the unseen rows, so
   // that it survives the trip through a PNG.
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPictureWidth * kPictureRows), 0);
+  std::vector<std::uint8_t> pixels(
+      static_cast<std::size_t>(platform::kScreenWidth * platform::kFramebufferRows), 0);
   std::uint32_t state = 1;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(kPictureWidth * kVisibleRows); ++i) {
+  for (std::size_t i = 0;
+       i < static_cast<std::size_t>(platform::kScreenWidth * platform::kScreenHeight); ++i) {
     state = state * 1103515245u + 12345u;
     pixels[i] = static_cast<std::uint8_t>(state >> 28);
   }

@@ -19,8 +19,7 @@ namespace tumbrix {
 namespace {
 
 using testing::RequestKind;
-using testing::SilentPresentation;
-using testing::SplitMix;
+using testing::SeededDraws;
 using testing::Stones;
 using testing::TestGame;
 
@@ -28,7 +27,7 @@ using testing::TestGame;
 constexpr std::uint64_t kTestBudget = 5000;
 
 // A board with `pit_stones` stones scattered over the pits, stores as given; side 0 has one.
-Board RandomBoard(SplitMix& random, int pit_stones, int store0, int store7) {
+Board RandomBoard(SeededDraws& random, int pit_stones, int store0, int store7) {
   Board board;
   for (int stone = 0; stone < pit_stones; ++stone) {
     int pit = 1 + random.Below(12);
@@ -86,7 +85,7 @@ const ComputerLevel kAllLevels[] = {ComputerLevel::kClassic, ComputerLevel::kGoo
                                     ComputerLevel::kStrong};
 
 TEST(Levels, EveryLevelPlaysANonEmptyPitOfSide0AndLeavesTheBoardAlone) {
-  SplitMix random{11};
+  SeededDraws random{11};
   for (int round = 0; round < 60; ++round) {
     TestGame game;
     game.state.board =
@@ -122,7 +121,7 @@ TEST(Levels, GoodAndStrongShowThinkingThinkDuringTheSecondThenDrawClassicsNumber
 }
 
 TEST(Levels, StrongPlaysTheExactBestMoveInSmallEndgames) {
-  SplitMix random{5};
+  SeededDraws random{5};
   SilentPresentation silent;
   // Only endgames where some move is worse than the best: the others prove nothing.
   int endgames = 0;
@@ -152,7 +151,7 @@ TEST(Levels, StrongPlaysTheExactBestMoveInSmallEndgames) {
 }
 
 TEST(Levels, TheMoveDependsOnThePositionAloneNotOnWhatCameBefore) {
-  SplitMix random{9};
+  SeededDraws random{9};
   const Board position = RandomBoard(random, 40, 8, 8);
   const Board other = RandomBoard(random, 30, 10, 3);
   for (const ComputerLevel level : {ComputerLevel::kGood, ComputerLevel::kStrong}) {
@@ -173,7 +172,7 @@ TEST(Levels, TheMoveDependsOnThePositionAloneNotOnWhatCameBefore) {
 }
 
 TEST(Levels, TheSearchGivesTheSameResultHoweverItIsSliced) {
-  SplitMix random{3};
+  SeededDraws random{3};
   for (int round = 0; round < 6; ++round) {
     const search::Position root =
         search::FromBoard(RandomBoard(random, 20 + random.Below(40), random.Below(9), 0), 0);

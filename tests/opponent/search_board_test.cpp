@@ -15,8 +15,7 @@
 namespace tumbrix {
 namespace {
 
-using testing::SilentPresentation;
-using testing::SplitMix;
+using testing::SeededDraws;
 using testing::Stones;
 
 class SearchBoardAgreement : public ::testing::Test {
@@ -66,7 +65,7 @@ class SearchBoardAgreement : public ::testing::Test {
 };
 
 TEST_F(SearchBoardAgreement, EveryMoveOfRandomPositions) {
-  SplitMix random{1};
+  SeededDraws random{1};
   for (int round = 0; round < 3000; ++round) {
     // Pits often empty and sometimes full enough for a lap or two; stores anything.
     Board board;
@@ -92,7 +91,7 @@ TEST_F(SearchBoardAgreement, EveryMoveOfRandomPositions) {
 }
 
 TEST_F(SearchBoardAgreement, WholeRandomGames) {
-  SplitMix random{2};
+  SeededDraws random{2};
   for (int game = 0; game < 200; ++game) {
     state_.settings.StonesPerPit() = static_cast<std::int16_t>(3 + game % 4);
     StartNewGame(game_);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,12 @@
 
 namespace tumbrix::platform {
 namespace {
+
+// Timer ticks on the test's own clock since `start`.
+double TicksSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() *
+         tumbrix::platform::kTicksPerSecond;
+}
 
 using tumbrix::testing::Snapshot;
 using tumbrix::testing::TakeSnapshot;
@@ -175,11 +182,11 @@ TEST(DesktopTest, DrawingShowsScaledAndInputArrivesInScreenPixels) {
 
   // Tones play through the audio device (or drain on the clock) before the tune returns: a
   // 0.4-tick tone and seven 1/64 notes at tempo 150, the last dotted, 3.8 ticks in all.
-  const std::uint64_t start = platform->TickCount();
+  const auto start = std::chrono::steady_clock::now();
   platform->PlayTone(440, 0.4);
   platform->PlayTune("T150L64MSO0F>CG>DA>EB.");
   platform->FinishSound();
-  EXPECT_GE(platform->TickCount() - start, 3u);
+  EXPECT_GT(TicksSince(start), 2.0);
 }
 
 // A window larger than the picture (a window manager fills the display with it; Alt+Enter
@@ -317,14 +324,15 @@ TEST(DesktopTest, WithoutADisplayThePointerResetReportsNoDriver) {
   std::unique_ptr<Platform> platform = CreateDesktopPlatform();
   EXPECT_FALSE(platform->ResetPointer());
   platform->screen().OpenGraphicsScreen();
-  std::uint64_t start = platform->TickCount();
+  // Two tick changes: more than a whole tick.
+  auto start = std::chrono::steady_clock::now();
   platform->Pause(0.1);
-  EXPECT_GE(platform->TickCount(), start + 2);
+  EXPECT_GT(TicksSince(start), 1.0);
   // More than the queue holds, 4 ticks in all: they drain on the clock before the end.
-  start = platform->TickCount();
+  start = std::chrono::steady_clock::now();
   for (int i = 0; i < 40; ++i) platform->PlayTone(500, 0.1);
   platform->FinishSound();
-  EXPECT_GE(platform->TickCount() - start, 3u);
+  EXPECT_GT(TicksSince(start), 2.0);
   EXPECT_EQ(platform->ReadKey(), "");
   // No input can ever come: waiting for it is a failure, not a hang.
   EXPECT_THROW(platform->WaitForInput(0.01), PlatformFailure);

@@ -139,7 +139,6 @@ TEST(HeadlessClockTest, PausesWaitForTheirNumberOfTickChanges) {
     const std::int64_t start = platform.elapsed_units();
     ASSERT_EQ(start, 18);
     platform.Pause(seconds);
-    EXPECT_EQ(platform.TickCount(), ticks) << seconds;
     const auto ticks_units = static_cast<std::int64_t>(ticks) * kToneUnitsPerTick;
     EXPECT_EQ(platform.elapsed_units(), ticks > 0 ? ticks_units : start) << seconds;
     platform.Pause(seconds);  // from a tick boundary: the full n ticks

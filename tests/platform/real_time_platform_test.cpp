@@ -111,7 +111,6 @@ TEST_P(PauseTest, EndsAtTheStartOfTheNthTickChange) {
     return;
   }
   EXPECT_NEAR(machine.now(), static_cast<double>(GetParam().end_tick) / kTicksPerSecond, 1e-9);
-  EXPECT_EQ(machine.TickCount(), static_cast<std::uint64_t>(GetParam().end_tick));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +137,6 @@ TEST(RealTimeWorkTest, WorkInAPauseIsSlicedWithTheMachineServicedBetweenAndThePa
   EXPECT_EQ(services_before_slice, (std::vector<int>{0, 1, 2, 3}))
       << "the machine is looked at between two slices, never in the middle of one";
   // As Pause(1.0): 18 ticks from tick 10, ending where tick 28 begins.
-  EXPECT_EQ(machine.TickCount(), 28u);
   EXPECT_NEAR(machine.now(), 28 / kTicksPerSecond, 1e-9);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "session.h"
+#include "view/pit_layout.h"
 
 namespace tumbrix::testing {
 namespace {
@@ -19,8 +20,8 @@ std::vector<int> MarkedPits(const platform::Screen& screen) {
   std::vector<int> marked;
   for (int pit = 1; pit <= 13; ++pit) {
     if (pit == 7) continue;
-    if (screen.Pixel(70 * (pit % 7) + 100, 120 * (pit / 7) + 162) == kHighlightColour)
-      marked.push_back(pit);
+    const ControlRect frame = PitFrame(static_cast<PositionIndex>(pit));
+    if (screen.Pixel(frame.right, frame.bottom) == kHighlightColour) marked.push_back(pit);
   }
   return marked;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "view/pit_layout.h"
+
 namespace tumbrix::testing {
 
 namespace fs = std::filesystem;
@@ -120,7 +122,8 @@ std::vector<int> OutlineColours(const platform::Screen& screen, int x1, int y1, 
 }
 
 Point PitCentre(PositionIndex pit) {
-  return {120 + 70 * (pit % 7 - 1) + 25, 80 + 120 * (pit / 7) + 40};
+  const ControlRect rect = PitRect(pit);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
 Point OptionBox(int box) { return {187, 307 + 20 * box}; }

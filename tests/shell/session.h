@@ -47,7 +47,6 @@ class SessionPlatform final : public platform::Platform {
   std::string ReadKey() override { return headless_.ReadKey(); }
   void WaitForInput(double max_seconds) override;
   double TimeOfDaySeconds() override { return headless_.TimeOfDaySeconds(); }
-  std::uint64_t TickCount() override { return headless_.TickCount(); }
   void Pause(double seconds) override;
   void PlayTone(int frequency_hz, double duration_ticks) override {
     headless_.PlayTone(frequency_hz, duration_ticks);

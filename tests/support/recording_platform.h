@@ -33,7 +33,6 @@ class RecordingPlatform final : public platform::Platform {
   std::string ReadKey() override { return ""; }
   void WaitForInput(double) override {}
   double TimeOfDaySeconds() override { return 0; }
-  std::uint64_t TickCount() override { return 0; }
   void Pause(double seconds) override {
     events.push_back({SoundEvent::Kind::Pause, {}, "", seconds});
   }

@@ -4,17 +4,18 @@
 #include <limits>
 #include <sstream>
 
+#include "controls/action_codes.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "shell/program.h"
 #include "shell/screen_regions.h"
 #include "shell/stream_console.h"
+#include "view/control_layout.h"
+#include "view/pit_layout.h"
 
 namespace tumbrix::testing {
 
 namespace {
-
-constexpr int kStonesPerPitRow = 456;
 
 std::size_t TotalStones(const Board& board) {
   std::size_t total = 0;
@@ -55,11 +56,16 @@ class RandomPlayer {
     } else if (roll < 670) {
       Press(now, platform::kRightButton, PointInPit(RandomPit(Below(2))));
     } else if (roll < 700) {
-      Press(now, platform::kRightButton, {380 + Below(221), 321 + Below(61)});
+      Press(now, platform::kRightButton, PointIn(kCountReadoutSwitch));
     } else if (roll < 740) {
-      Press(now, platform::kLeftButton, {180 + Below(16), 320 + 20 * Below(5) + Below(16)});
+      Press(now, platform::kLeftButton, PointIn(OptionBoxRect(Below(kOptionBoxes))));
     } else if (roll < 770) {
-      Press(now, platform::kLeftButton, {188 + 40 * Below(4) + Below(9) - 4, kStonesPerPitRow});
+      // On the button's row, well inside its disc.
+      const int reach = kStonesPerPitClickRadius / 2;
+      Press(now, platform::kLeftButton,
+            {StonesPerPitCentreX(Below(kMostStonesPerPit - kFewestStonesPerPit + 1)) - reach +
+                 Below(2 * reach + 1),
+             kStonesPerPitCentreY});
     } else if (roll < 773) {
       return NewGame(now);
     } else if (roll < 820) {
@@ -91,19 +97,19 @@ class RandomPlayer {
     if (Chance(0.5)) {
       platform_.ScheduleKey(now, " ");
     } else {
-      Press(now, platform::kLeftButton, {40 + Below(101), 320 + Below(61)});
+      Press(now, platform::kLeftButton, PointIn(kNewGameButton));
     }
     return true;
   }
 
   PositionIndex RandomPit(int side) { return static_cast<PositionIndex>(7 * side + 1 + Below(6)); }
 
-  // Anywhere in the pit's 50 x 80 rectangle, its edges included.
-  Point PointInPit(PositionIndex pit) {
-    const int row = pit / 7;
-    const int column = pit - 1 - 7 * row;
-    return {120 + 70 * column + Below(51), 80 + 120 * row + Below(81)};
+  // Anywhere in the rectangle, its edges included.
+  Point PointIn(const ControlRect& rect) {
+    return {rect.left + Below(rect.right - rect.left + 1),
+            rect.top + Below(rect.bottom - rect.top + 1)};
   }
+  Point PointInPit(PositionIndex pit) { return PointIn(PitRect(pit)); }
 
   // Keys that change nothing: a space is a new game and Esc ends the program.
   std::string RandomKey() {

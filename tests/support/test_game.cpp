@@ -48,8 +48,7 @@ bool AllStoneColoursValid(const Board& board) {
 TestGame::TestGame() : recorder(&state.board) {
   NumberTextReader reader;
   state.sowing_successor = ReadSowingTable(reader);
-  state.settings.SoundEnabled() = 1;
-  state.settings.StonesPerPit() = 3;
+  state.settings.SetStartUpDefaults();
   random.LogDrawsTo(&recorder);
 }
 

@@ -7,6 +7,7 @@
 #include "sprite_picture.h"
 #include "support/recording_platform.h"
 #include "support/scripted_random.h"
+#include "view/pit_layout.h"
 #include "view/view.h"
 
 namespace tumbrix {
@@ -140,8 +141,9 @@ TEST_F(DrawingFixture, EmptyPitRepaintsExactlyItsInside) {
   for (PositionIndex pit : {1, 4, 6, 8, 11, 13}) {
     Fill(kBackdrop);
     view.DrawEmptyPosition(pit);
-    const int x0 = 70 * (pit % 7) + 51, y0 = 120 * (pit / 7) + 82;
-    const Rect inside{x0, y0, x0 + 48, y0 + 78};
+    const ControlRect pit_inside = PitInside(pit);
+    const int x0 = pit_inside.left, y0 = pit_inside.top;
+    const Rect inside{x0, y0, pit_inside.right, pit_inside.bottom};
     for (int y = inside.y1; y <= inside.y2; ++y) {
       for (int x = inside.x1; x <= inside.x2; ++x) {
         ASSERT_EQ(screen.Pixel(x, y), Checks(x, y, x0, y0))

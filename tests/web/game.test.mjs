@@ -435,7 +435,7 @@ describe('sound', () => {
     // a gap: it equals the synthesiser's rendering of those tones sample for sample.
     const render = (run) => page.evaluate((pairs) => {
       const count = pairs.length;
-      const samples = Math.ceil(pairs.reduce((sum, [, units]) => sum + units, 0) * 48000 /
+      const samples = Math.ceil(pairs.reduce((sum, [, units]) => sum + units, 0) * Module.tumbrix.sampleRateHz /
                                 (18.20648193359375 * 32)) + 2;
       const tonesAt = Module._malloc(16 * count);
       const outAt = Module._malloc(4 * samples);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/speaker.h"
 #include "shell/background_picture.h"
 #include "support/case_name.h"
 #include "support/child_process.h"
@@ -28,6 +29,7 @@
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
 #include "support/x11_window.h"
+#include "view/pit_layout.h"
 #include "x11_test_client.h"
 
 namespace tumbrix {
@@ -39,8 +41,6 @@ using testing::Output;
 using testing::Snapshot;
 using testing::TakeSnapshot;
 using testing::WaitFor;
-
-constexpr int kSampleRateHz = 48000;
 
 void RunCommand(const std::string& command) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -126,10 +126,8 @@ class GameWindowTest : public ::testing::Test {
   // A stone shows in every pit, as after the space bar's deal.
   bool Dealt(const Snapshot& snapshot) const {
     for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
-      const int column = pit % 7;
-      const int row = pit / 7;
-      if (Changed(snapshot, 70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160) ==
-          0)
+      const ControlRect inside = PitInside(static_cast<PositionIndex>(pit));
+      if (Changed(snapshot, inside.left, inside.top, inside.right, inside.bottom) == 0)
         return false;
     }
     return true;
@@ -175,7 +173,7 @@ class GameWindowTest : public ::testing::Test {
 // Bursts of a tone at `frequency_hz` in the captured sound: runs of zero crossings spaced half
 // its period apart, at least `min_samples` long.
 int CountToneBursts(const std::vector<float>& samples, double frequency_hz, int min_samples) {
-  const double half_period = kSampleRateHz / frequency_hz / 2;
+  const double half_period = platform::kSampleRateHz / frequency_hz / 2;
   int bursts = 0;
   std::size_t run_start = 0;
   std::size_t last_crossing = 0;
@@ -218,9 +216,8 @@ TEST_F(GameWindowTest, PlaysAndEndsLikeThePicturedGame) {
   // The space bar deals: a stone shows in every pit, the stores stay empty.
   RunCommand("xdotool key --window " + window_ + " space");
   const auto pit_inside = [](int pit) {
-    const int column = pit % 7;
-    const int row = pit / 7;
-    return std::array<int, 4>{70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160};
+    const ControlRect inside = PitInside(static_cast<PositionIndex>(pit));
+    return std::array<int, 4>{inside.left, inside.top, inside.right, inside.bottom};
   };
   const auto dealt = [&](const Snapshot& snapshot) {
     for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {

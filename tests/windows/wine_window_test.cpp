@@ -26,6 +26,7 @@
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
 #include "support/x11_window.h"
+#include "view/pit_layout.h"
 
 namespace tumbrix {
 namespace {
@@ -334,10 +335,9 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
         changed += snapshot.At(client_left_ + x, client_top_ + y) != PictureAt(x, y);
     return changed;
   }
-  static std::array<int, 4> PitInside(int pit) {
-    const int column = pit % 7;
-    const int row = pit / 7;
-    return {70 * column + 51, 120 * row + 82, 70 * column + 99, 120 * row + 160};
+  static std::array<int, 4> PitInsideCorners(int pit) {
+    const ControlRect inside = tumbrix::PitInside(static_cast<PositionIndex>(pit));
+    return {inside.left, inside.top, inside.right, inside.bottom};
   }
 
   void Take(Step step) {
@@ -350,7 +350,7 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
         ASSERT_TRUE(WaitFor([&] {
           const Snapshot snapshot = TakeSnapshot();
           for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
-            const auto [x1, y1, x2, y2] = PitInside(pit);
+            const auto [x1, y1, x2, y2] = PitInsideCorners(pit);
             if (Changed(snapshot, x1, y1, x2, y2) == 0) return false;
           }
           return true;
@@ -359,7 +359,7 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
       case Step::kClickSowsPit9: {
         RunCommand("xdotool mousemove " + std::to_string(client_left_ + 215) + " " +
                    std::to_string(client_top_ + 240) + " click 1");
-        const auto [x1, y1, x2, y2] = PitInside(9);
+        const auto [x1, y1, x2, y2] = PitInsideCorners(9);
         ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), x1, y1, x2, y2) == 0; }))
             << "pit 9 was not emptied";
         break;

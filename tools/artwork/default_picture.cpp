@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "view/pit_layout.h"
+
 namespace tumbrix::artwork {
 
 namespace {
@@ -100,8 +102,8 @@ void Board(Screen& out) {
 
 // A pit: a black frame where its highlight box is drawn, sunk into the wood.
 void PitFrame(Screen& out, PositionIndex pit) {
-  const int x = 70 * (pit % 7) + 50;
-  const int y = 120 * (pit / 7) + 81;
+  const int x = tumbrix::PitFrame(pit).left;
+  const int y = tumbrix::PitFrame(pit).top;
   Bevel(out, x - 2, y - 2, x + 52, y + 83, kRed, kRed, 2);
   Bevel(out, x - 2, y - 2, x + 52, y + 83, kRed, kYellow, 1);
   out.FillBox(x, y, x + 50, y + 81, kBlack);

@@ -8,6 +8,7 @@
 
 #include "default_picture.h"
 #include "picture_file.h"
+#include "platform/headless/headless.h"
 #include "platform/png_file.h"
 #include "rules/random_source.h"
 
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    artwork::QuietPlatform platform;
+    // The headless machine: the view draws on its screen, and its pauses take no time.
+    platform::HeadlessPlatform platform;
     Settings settings;
     RandomGenerator random(0.5);
     View view(platform, settings, random);
@@ -28,8 +30,8 @@ int main(int argc, char** argv) {
       artwork::DrawGameInProgress(view);
       std::string error;
       const auto visible = platform.screen().pixels().first(
-          static_cast<std::size_t>(artwork::kPictureWidth * artwork::kVisibleRows));
-      if (!platform::WriteIndexedPng(argv[3], artwork::kPictureWidth, artwork::kVisibleRows,
+          static_cast<std::size_t>(platform::kScreenWidth * platform::kScreenHeight));
+      if (!platform::WriteIndexedPng(argv[3], platform::kScreenWidth, platform::kScreenHeight,
                                      visible, error)) {
         throw std::runtime_error(error);
       }

@@ -17,26 +17,26 @@ namespace tumbrix::artwork {
 
 namespace {
 
-constexpr int kPlaneBytesPerRow = kPictureWidth / 8;
-constexpr int kUpperBlockBytes = 32000;  // rows 0-399 of one plane
-constexpr int kLowerPartBytes = 8000;    // rows 400-499 of one plane, in the fifth block
+using platform::kFramebufferRows;
+using platform::kPlaneBytesPerRow;
+using platform::kScreenWidth;
 
 // Where the byte at `plane_offset` of `plane` lies in the file.
 std::size_t FileOffset(int plane, int plane_offset) {
-  if (plane_offset < kUpperBlockBytes) {
-    return static_cast<std::size_t>(kUpperBlockBytes * plane + plane_offset);
+  if (plane_offset < kPictureBlockBytes) {
+    return static_cast<std::size_t>(kPictureBlockBytes * plane + plane_offset);
   }
-  return static_cast<std::size_t>(4 * kUpperBlockBytes + kLowerPartBytes * plane +
-                                  (plane_offset - kUpperBlockBytes));
+  return static_cast<std::size_t>(4 * kPictureBlockBytes + kPictureLowerPartBytes * plane +
+                                  (plane_offset - kPictureBlockBytes));
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> EncodePictureFile(std::span<const std::uint8_t> pixels) {
   std::vector<std::uint8_t> bytes(kPictureFileBytes, 0);
-  for (int y = 0; y < kPictureRows; ++y) {
-    for (int x = 0; x < kPictureWidth; ++x) {
-      const int colour = pixels[static_cast<std::size_t>(y * kPictureWidth + x)];
+  for (int y = 0; y < kFramebufferRows; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const int colour = pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
       const int plane_offset = kPlaneBytesPerRow * y + x / 8;
       for (int plane = 0; plane < 4; ++plane) {
         if ((colour >> plane & 1) != 0) {
@@ -49,9 +49,9 @@ std::vector<std::uint8_t> EncodePictureFile(std::span<const std::uint8_t> pixels
 }
 
 std::vector<std::uint8_t> DecodePictureFile(std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPictureWidth * kPictureRows), 0);
-  for (int y = 0; y < kPictureRows; ++y) {
-    for (int x = 0; x < kPictureWidth; ++x) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kScreenWidth * kFramebufferRows), 0);
+  for (int y = 0; y < kFramebufferRows; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
       const int plane_offset = kPlaneBytesPerRow * y + x / 8;
       int colour = 0;
       for (int plane = 0; plane < 4; ++plane) {
@@ -60,7 +60,7 @@ std::vector<std::uint8_t> DecodePictureFile(std::span<const std::uint8_t> bytes)
           colour |= 1 << plane;
         }
       }
-      pixels[static_cast<std::size_t>(y * kPictureWidth + x)] = static_cast<std::uint8_t>(colour);
+      pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(colour);
     }
   }
   return pixels;

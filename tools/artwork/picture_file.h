@@ -1,5 +1,5 @@
-// The background picture file: raw plane data of the 640 x 500 screen in five blocks, the
-// upper 400 rows of planes 0 to 3 and then the lower 100 rows of each plane in turn.
+// The background picture file (its layout is the game's, in shell/background_picture.h) to and
+// from the colour indices of its 640 x 500 pixels.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace tumbrix::artwork {
+#include "shell/background_picture.h"
 
-inline constexpr int kPictureFileBytes = 160000;
-inline constexpr int kPictureWidth = 640;
-inline constexpr int kPictureRows = 500;  // rows 480-499 are never shown
-inline constexpr int kVisibleRows = 480;
+namespace tumbrix::artwork {
 
 // 640 x 500 colour indices, row by row, to the file's bytes.
 std::vector<std::uint8_t> EncodePictureFile(std::span<const std::uint8_t> pixels);

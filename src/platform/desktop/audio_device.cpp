@@ -18,7 +18,7 @@ bool AudioDevice::Open() {
     }
   }
   SDL_AudioSpec wanted{};
-  wanted.freq = kDesktopSampleRateHz;
+  wanted.freq = kSampleRateHz;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
   wanted.samples = kAudioBufferSamples;

@@ -10,7 +10,6 @@
 
 namespace tumbrix::platform {
 
-inline constexpr int kDesktopSampleRateHz = 48000;
 // A whole number of milliseconds: drivers that pace themselves by sleeping keep real time.
 inline constexpr int kAudioBufferSamples = 480;
 // Two device buffers of silence before a run of tones: a tone keeps its place in the run even

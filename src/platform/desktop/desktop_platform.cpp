@@ -26,7 +26,7 @@ constexpr int kEventLookMilliseconds = 100;
 
 }  // namespace
 
-DesktopPlatform::DesktopPlatform() : RealTimePlatform(kDesktopSampleRateHz, kRunLeadSamples) {
+DesktopPlatform::DesktopPlatform() : RealTimePlatform(kSampleRateHz, kRunLeadSamples) {
   InstallEndSignalHandlers();
   window_ = std::make_unique<DesktopWindow>(clock_);
   pump_ = std::make_unique<EventPump>(input_, *window_);

@@ -1,61 +1,42 @@
 // The window's SDL events into the shared input rules.
 #include "platform/desktop/event_pump.h"
 
-#include <optional>
-
 namespace tumbrix::platform {
 namespace {
 
-// The keys that have no character.
-std::optional<Key> KeyWithoutCharacter(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_F1:
-      return Key::F1;
-    case SDLK_F2:
-      return Key::F2;
-    case SDLK_F3:
-      return Key::F3;
-    case SDLK_F4:
-      return Key::F4;
-    case SDLK_F5:
-      return Key::F5;
-    case SDLK_F6:
-      return Key::F6;
-    case SDLK_F7:
-      return Key::F7;
-    case SDLK_F8:
-      return Key::F8;
-    case SDLK_F9:
-      return Key::F9;
-    case SDLK_F10:
-      return Key::F10;
-    case SDLK_F11:
-      return Key::F11;
-    case SDLK_F12:
-      return Key::F12;
-    case SDLK_HOME:
-      return Key::Home;
-    case SDLK_UP:
-      return Key::Up;
-    case SDLK_PAGEUP:
-      return Key::PageUp;
-    case SDLK_LEFT:
-      return Key::Left;
-    case SDLK_RIGHT:
-      return Key::Right;
-    case SDLK_END:
-      return Key::End;
-    case SDLK_DOWN:
-      return Key::Down;
-    case SDLK_PAGEDOWN:
-      return Key::PageDown;
-    case SDLK_INSERT:
-      return Key::Insert;
-    case SDLK_DELETE:
-      return Key::Delete;
-    default:
-      return std::nullopt;
+// The keys without a character.
+struct Extended {
+  SDL_Keycode code;
+  Key key;
+};
+constexpr Extended kExtendedKeys[] = {
+    {SDLK_F1, Key::F1},         {SDLK_F2, Key::F2},
+    {SDLK_F3, Key::F3},         {SDLK_F4, Key::F4},
+    {SDLK_F5, Key::F5},         {SDLK_F6, Key::F6},
+    {SDLK_F7, Key::F7},         {SDLK_F8, Key::F8},
+    {SDLK_F9, Key::F9},         {SDLK_F10, Key::F10},
+    {SDLK_F11, Key::F11},       {SDLK_F12, Key::F12},
+    {SDLK_HOME, Key::Home},     {SDLK_UP, Key::Up},
+    {SDLK_PAGEUP, Key::PageUp}, {SDLK_LEFT, Key::Left},
+    {SDLK_RIGHT, Key::Right},   {SDLK_END, Key::End},
+    {SDLK_DOWN, Key::Down},     {SDLK_PAGEDOWN, Key::PageDown},
+    {SDLK_INSERT, Key::Insert}, {SDLK_DELETE, Key::Delete},
+};
+
+// SDL's key codes, as the shared rules name them.
+Keystroke Named(SDL_Keycode key) {
+  Keystroke press;
+  if (key >= SDLK_a && key <= SDLK_z) press.letter = static_cast<char>('a' + (key - SDLK_a));
+  if (key == SDLK_ESCAPE) press.kind = Keystroke::Kind::kEscape;
+  if (key == SDLK_RETURN || key == SDLK_KP_ENTER) press.kind = Keystroke::Kind::kEnter;
+  if (key == SDLK_BACKSPACE) press.kind = Keystroke::Kind::kBackspace;
+  if (key == SDLK_TAB) press.kind = Keystroke::Kind::kTab;
+  for (const Extended& extended : kExtendedKeys) {
+    if (extended.code != key) continue;
+    press.kind = Keystroke::Kind::kExtended;
+    press.extended = extended.key;
   }
+  return press;
 }
 
 }  // namespace
@@ -78,10 +59,8 @@ bool EventPump::Handle(const SDL_Event& event) {
                          : event.button.button == SDL_BUTTON_RIGHT ? kRightButton
                                                                    : -1;
       if (button < 0) return false;
-      // Window pixels back to screen pixels.
       const ViewPlacement view = window_.sdl_event_placement();
-      input_.pointer.Press(button, (event.button.x - view.left) / view.scale,
-                           (event.button.y - view.top) / view.scale);
+      input_.pointer.Press(button, view.ScreenX(event.button.x), view.ScreenY(event.button.y));
       return true;
     }
     case SDL_KEYDOWN:
@@ -94,27 +73,22 @@ bool EventPump::Handle(const SDL_Event& event) {
 }
 
 bool EventPump::HandleKeyDown(const SDL_KeyboardEvent& event) {
-  const SDL_Keycode key = event.keysym.sym;
-  const Uint16 modifiers = event.keysym.mod;
   key_repeating_ = event.repeat != 0;
-  if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT)) {
-    if (!event.repeat) window_.ToggleFullScreen();
-    return false;  // the platform keeps Alt+Enter to itself
+  Keystroke press = Named(event.keysym.sym);
+  press.alt = (event.keysym.mod & KMOD_ALT) != 0;
+  press.ctrl = (event.keysym.mod & KMOD_CTRL) != 0;
+  press.repeat = key_repeating_;
+  switch (TakeKeystroke(press, input_.keys)) {
+    case KeystrokeOutcome::kFullScreen:
+      if (!press.repeat) window_.ToggleFullScreen();
+      return false;
+    case KeystrokeOutcome::kQueued:
+      return true;
+    case KeystrokeOutcome::kDropped:
+    case KeystrokeOutcome::kText:  // characters come as text input
+      return false;
   }
-  if (key == SDLK_ESCAPE) {
-    input_.keys.PushEscape();
-    return true;
-  }
-  if (const std::optional<Key> named = KeyWithoutCharacter(key))
-    return input_.keys.PushExtended(*named, key_repeating_);
-  char code = 0;
-  if (key == SDLK_RETURN || key == SDLK_KP_ENTER) code = '\r';
-  if (key == SDLK_BACKSPACE) code = '\b';
-  if (key == SDLK_TAB) code = '\t';
-  if ((modifiers & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z)
-    code = static_cast<char>(key - SDLK_a + 1);
-  if (code == 0) return false;  // characters come as text input
-  return input_.keys.PushCharacter(code, key_repeating_);
+  return false;
 }
 
 }  // namespace tumbrix::platform

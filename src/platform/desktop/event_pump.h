@@ -1,10 +1,11 @@
-// Desktop-internal: the window's SDL events into the shared core's input rules, with SDL's key
-// codes mapped onto the keys the shared key queue knows.
+// Desktop-internal: the window's SDL events into the shared input rules, with SDL's key codes
+// named as the shared rules name them.
 #pragma once
 
 #include "platform/desktop/desktop_window.h"
 #include "platform/desktop/sdl_library.h"
 #include "platform/input_state.h"
+#include "platform/keystroke.h"
 
 namespace tumbrix::platform {
 

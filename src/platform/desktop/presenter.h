@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/desktop/sdl_library.h"
-#include "platform/desktop/view_placement.h"
 #include "platform/platform.h"
+#include "platform/view_placement.h"
 
 namespace tumbrix::platform {
 

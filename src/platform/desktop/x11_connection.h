@@ -1,6 +1,8 @@
-// The X11 display connection behind an SDL window, kept apart from the rest of the backend
-// because Xlib's headers define macros that clash with ordinary names. A build without Xlib
-// links x11_absent.cpp instead, where every call does nothing and says so.
+// What the backend does through Xlib on an SDL window's X11 connection: waits on it, paints the
+// window's background, listens to a window SDL took over. Kept apart from the rest of the
+// backend because Xlib's headers define macros that clash with ordinary names. A build without
+// Xlib links x11_absent.cpp instead, where no window is an X11 one: X11ConnectionOf answers -1,
+// SetX11Background false, and the rest does nothing.
 #pragma once
 
 #include <cstdint>

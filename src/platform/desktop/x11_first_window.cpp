@@ -1,6 +1,7 @@
 #include "platform/desktop/x11_first_window.h"
 
 #include "platform/input_state.h"
+#include "platform/keystroke.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,56 +41,37 @@ std::string WindowClass() {
   return "tumbrix";
 }
 
-// The keys without a character, as SDL maps the same key syms.
-std::optional<Key> KeyWithoutCharacter(KeySym key) {
-  switch (key) {
-    case XK_F1:
-      return Key::F1;
-    case XK_F2:
-      return Key::F2;
-    case XK_F3:
-      return Key::F3;
-    case XK_F4:
-      return Key::F4;
-    case XK_F5:
-      return Key::F5;
-    case XK_F6:
-      return Key::F6;
-    case XK_F7:
-      return Key::F7;
-    case XK_F8:
-      return Key::F8;
-    case XK_F9:
-      return Key::F9;
-    case XK_F10:
-      return Key::F10;
-    case XK_F11:
-      return Key::F11;
-    case XK_F12:
-      return Key::F12;
-    case XK_Home:
-      return Key::Home;
-    case XK_Up:
-      return Key::Up;
-    case XK_Prior:
-      return Key::PageUp;
-    case XK_Left:
-      return Key::Left;
-    case XK_Right:
-      return Key::Right;
-    case XK_End:
-      return Key::End;
-    case XK_Down:
-      return Key::Down;
-    case XK_Next:
-      return Key::PageDown;
-    case XK_Insert:
-      return Key::Insert;
-    case XK_Delete:
-      return Key::Delete;
-    default:
-      return std::nullopt;
+// The keys without a character.
+struct Extended {
+  KeySym code;
+  Key key;
+};
+constexpr Extended kExtendedKeys[] = {
+    {XK_F1, Key::F1},         {XK_F2, Key::F2},         {XK_F3, Key::F3},
+    {XK_F4, Key::F4},         {XK_F5, Key::F5},         {XK_F6, Key::F6},
+    {XK_F7, Key::F7},         {XK_F8, Key::F8},         {XK_F9, Key::F9},
+    {XK_F10, Key::F10},       {XK_F11, Key::F11},       {XK_F12, Key::F12},
+    {XK_Home, Key::Home},     {XK_Up, Key::Up},         {XK_Prior, Key::PageUp},
+    {XK_Left, Key::Left},     {XK_Right, Key::Right},   {XK_End, Key::End},
+    {XK_Down, Key::Down},     {XK_Next, Key::PageDown}, {XK_Insert, Key::Insert},
+    {XK_Delete, Key::Delete},
+};
+
+// The key as SDL names it (by its sym without Shift, letters in lower case), as the shared rules
+// name it.
+Keystroke Named(KeySym key) {
+  Keystroke press;
+  if (key >= XK_a && key <= XK_z) press.letter = static_cast<char>('a' + (key - XK_a));
+  if (key == XK_Escape) press.kind = Keystroke::Kind::kEscape;
+  if (key == XK_Return || key == XK_KP_Enter) press.kind = Keystroke::Kind::kEnter;
+  if (key == XK_BackSpace) press.kind = Keystroke::Kind::kBackspace;
+  if (key == XK_Tab || key == XK_ISO_Left_Tab) press.kind = Keystroke::Kind::kTab;
+  for (const Extended& extended : kExtendedKeys) {
+    if (extended.code != key) continue;
+    press.kind = Keystroke::Kind::kExtended;
+    press.extended = extended.key;
   }
+  return press;
 }
 
 }  // namespace
@@ -321,8 +302,7 @@ bool X11FirstWindow::HandleEvent(const XEvent& event) {
                                                            : -1;
       if (button < 0 || !input_) return false;
       const ViewPlacement view = placement_ ? placement_() : ViewPlacement{};
-      input_->pointer.Press(button, (event.xbutton.x - view.left) / view.scale,
-                            (event.xbutton.y - view.top) / view.scale);
+      input_->pointer.Press(button, view.ScreenX(event.xbutton.x), view.ScreenY(event.xbutton.y));
       return true;
     }
     case KeyPress:
@@ -344,27 +324,16 @@ bool X11FirstWindow::HandleKeyPress(XEvent event) {
   const bool repeat = keys_down_.test(code);
   keys_down_.set(code);
   if (!input_) return false;
-  // The key as SDL names it: by its sym without Shift, letters in lower case.
-  const KeySym key = XLookupKeysym(&event.xkey, 0);
-  const unsigned state = event.xkey.state;
-  if ((key == XK_Return || key == XK_KP_Enter) && (state & Mod1Mask)) {
+  Keystroke press = Named(XLookupKeysym(&event.xkey, 0));
+  press.alt = (event.xkey.state & Mod1Mask) != 0;
+  press.ctrl = (event.xkey.state & ControlMask) != 0;
+  press.repeat = repeat;
+  const KeystrokeOutcome outcome = TakeKeystroke(press, input_->keys);
+  if (outcome == KeystrokeOutcome::kFullScreen) {
     if (!repeat) full_screen_requested_ = true;
-    return false;  // the platform keeps Alt+Enter to itself
+    return false;
   }
-  if (key == XK_Escape) {
-    input_->keys.PushEscape();
-    return true;
-  }
-  if (const std::optional<Key> named = KeyWithoutCharacter(key))
-    return input_->keys.PushExtended(*named, repeat);
-  bool taken = false;
-  char control = 0;
-  if (key == XK_Return || key == XK_KP_Enter) control = '\r';
-  if (key == XK_BackSpace) control = '\b';
-  if (key == XK_Tab || key == XK_ISO_Left_Tab) control = '\t';
-  if ((state & ControlMask) && key >= XK_a && key <= XK_z)
-    control = static_cast<char>(key - XK_a + 1);
-  if (control != 0) taken = input_->keys.PushCharacter(control, repeat);
+  bool taken = outcome == KeystrokeOutcome::kQueued;
   // The characters it types, as SDL's text input gives them: control codes are not text.
   char text[32];
   KeySym typed = NoSymbol;

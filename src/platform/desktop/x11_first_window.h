@@ -11,7 +11,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/desktop/view_placement.h"
+#include "platform/view_placement.h"
 
 struct _XDisplay;
 union _XEvent;

@@ -100,10 +100,6 @@ double HeadlessPlatform::TimeOfDaySeconds() {
   return std::fmod(options_.time_of_day_seconds + elapsed_seconds(), kSecondsPerDay);
 }
 
-std::uint64_t HeadlessPlatform::TickCount() {
-  return static_cast<std::uint64_t>(now_units_ / kToneUnitsPerTick);
-}
-
 void HeadlessPlatform::Pause(double seconds) {
   // n tick changes: the first comes at the next tick, wherever the clock stands.
   const long ticks = PauseTicks(seconds);

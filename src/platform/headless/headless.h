@@ -25,7 +25,7 @@ struct HeadlessOptions {
   // Once every scripted input has been read, the keyboard answers Esc, as a closed window
   // would, so that a scripted game always ends.
   bool escape_when_script_ends = true;
-  int sample_rate_hz = 48000;
+  int sample_rate_hz = kSampleRateHz;
   // The tone log keeps at least the latest this many tones (never fewer than a full queue);
   // older ones are dropped in batches, so that a run of any length holds bounded memory.
   std::size_t tone_log_limit = std::size_t{1} << 16;
@@ -60,7 +60,6 @@ class HeadlessPlatform final : public Platform {
   void WaitForInput(double max_seconds) override;
 
   double TimeOfDaySeconds() override;
-  std::uint64_t TickCount() override;
   void Pause(double seconds) override;
 
   void PlayTone(int frequency_hz, double duration_ticks) override;

@@ -9,8 +9,8 @@
   // The screen's size from the page, which has it from the game's own headers.
   const kWidth = page.screenWidth;
   const kHeight = page.screenHeight;
-  const kSampleRateHz = 48000;
-  const kAudioBlockSamples = 1024;  // the block web.cpp plans its lead by
+  const kSampleRateHz = page.sampleRateHz;
+  const kAudioBlockSamples = page.audioBlockSamples;  // the block web.cpp plans its lead by
 
   // A test or a bench may reach into the module.
   window.Module = Module;

@@ -11,11 +11,12 @@
 #include <cctype>
 #include <cmath>
 #include <deque>
-#include <optional>
 #include <string_view>
 
+#include "platform/keystroke.h"
 #include "platform/real_time_platform.h"
 #include "platform/speaker.h"
+#include "platform/web/web_audio.h"
 
 namespace {
 
@@ -51,12 +52,9 @@ EM_JS(void, WebTonePlayed, (double frequency_hz, int duration_units),
 namespace tumbrix::platform {
 namespace {
 
-constexpr int kSampleRateHz = 48000;
-// The audio node's block; glue.js asks for blocks of this size.
-constexpr int kAudioBlockSamples = 1024;
 // Two blocks of silence before a run of tones: a tone keeps its place in the run even when the
 // node asks for the next block a little before the program has queued the tone.
-constexpr int kRunLeadSamples = 2 * kAudioBlockSamples;
+constexpr int kRunLeadSamples = 2 * kWebAudioBlockSamples;
 // A touch held this long is a right press.
 constexpr double kLongPressSeconds = 0.5;
 // A node that has asked for nothing this long while tones wait is not playing: the queue then
@@ -64,37 +62,47 @@ constexpr double kLongPressSeconds = 0.5;
 constexpr double kAudioStallSeconds = 0.25;
 constexpr char kCanvas[] = "#screen";
 
-// The page's names of the keys without a character.
-std::optional<Key> KeyWithoutCharacter(std::string_view name) {
-  struct Named {
+// The page's key names, as the shared rules name them.
+Keystroke Named(std::string_view name) {
+  struct Extended {
     std::string_view name;
     Key key;
   };
-  static constexpr Named kNamed[] = {{"F1", Key::F1},
-                                     {"F2", Key::F2},
-                                     {"F3", Key::F3},
-                                     {"F4", Key::F4},
-                                     {"F5", Key::F5},
-                                     {"F6", Key::F6},
-                                     {"F7", Key::F7},
-                                     {"F8", Key::F8},
-                                     {"F9", Key::F9},
-                                     {"F10", Key::F10},
-                                     {"F11", Key::F11},
-                                     {"F12", Key::F12},
-                                     {"Home", Key::Home},
-                                     {"ArrowUp", Key::Up},
-                                     {"PageUp", Key::PageUp},
-                                     {"ArrowLeft", Key::Left},
-                                     {"ArrowRight", Key::Right},
-                                     {"End", Key::End},
-                                     {"ArrowDown", Key::Down},
-                                     {"PageDown", Key::PageDown},
-                                     {"Insert", Key::Insert},
-                                     {"Delete", Key::Delete}};
-  for (const Named& named : kNamed)
-    if (named.name == name) return named.key;
-  return std::nullopt;
+  static constexpr Extended kExtendedKeys[] = {{"F1", Key::F1},
+                                               {"F2", Key::F2},
+                                               {"F3", Key::F3},
+                                               {"F4", Key::F4},
+                                               {"F5", Key::F5},
+                                               {"F6", Key::F6},
+                                               {"F7", Key::F7},
+                                               {"F8", Key::F8},
+                                               {"F9", Key::F9},
+                                               {"F10", Key::F10},
+                                               {"F11", Key::F11},
+                                               {"F12", Key::F12},
+                                               {"Home", Key::Home},
+                                               {"ArrowUp", Key::Up},
+                                               {"PageUp", Key::PageUp},
+                                               {"ArrowLeft", Key::Left},
+                                               {"ArrowRight", Key::Right},
+                                               {"End", Key::End},
+                                               {"ArrowDown", Key::Down},
+                                               {"PageDown", Key::PageDown},
+                                               {"Insert", Key::Insert},
+                                               {"Delete", Key::Delete}};
+  Keystroke press;
+  if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])))
+    press.letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+  if (name == "Escape") press.kind = Keystroke::Kind::kEscape;
+  if (name == "Enter") press.kind = Keystroke::Kind::kEnter;
+  if (name == "Backspace") press.kind = Keystroke::Kind::kBackspace;
+  if (name == "Tab") press.kind = Keystroke::Kind::kTab;
+  for (const Extended& extended : kExtendedKeys) {
+    if (extended.name != name) continue;
+    press.kind = Keystroke::Kind::kExtended;
+    press.extended = extended.key;
+  }
+  return press;
 }
 
 // Keys whose browser action (scrolling, leaving the page's focus) would get in the game's way.
@@ -248,27 +256,19 @@ EM_BOOL WebPlatform::OnTouch(int event_type, const EmscriptenTouchEvent* event, 
 
 bool WebPlatform::AcceptKey(const EmscriptenKeyboardEvent& event) {
   const std::string_view key(event.key);
-  // Alt+Enter is the page's (full screen); the game never sees it.
-  if (event.altKey && key == "Enter") return false;
-  const bool repeat = event.repeat != 0;
-  if (key == "Escape") {
-    input_.keys.PushEscape();
-  } else if (const std::optional<Key> named = KeyWithoutCharacter(key)) {
-    input_.keys.PushExtended(*named, repeat);
-  } else {
-    int code = 0;
-    if (key == "Enter") code = '\r';
-    if (key == "Backspace") code = '\b';
-    if (key == "Tab") code = '\t';
-    if (event.ctrlKey && key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0])))
-      code = std::tolower(static_cast<unsigned char>(key[0])) - 'a' + 1;
-    // Characters: one printable ASCII character, as typed.
-    if (code == 0 && key.size() == 1 && !event.ctrlKey && !event.metaKey) {
-      const auto character = static_cast<unsigned char>(key[0]);
-      if (character >= 32 && character <= 126) code = character;
-    }
-    if (code == 0) return false;
-    input_.keys.PushCharacter(static_cast<char>(code), repeat);
+  Keystroke press = Named(key);
+  press.alt = event.altKey;
+  press.ctrl = event.ctrlKey;
+  press.repeat = event.repeat != 0;
+  const KeystrokeOutcome outcome = TakeKeystroke(press, input_.keys);
+  // Alt+Enter is the page's (full screen).
+  if (outcome == KeystrokeOutcome::kFullScreen) return false;
+  if (outcome == KeystrokeOutcome::kText) {
+    // The page names a key by the one printable ASCII character it types.
+    if (key.size() != 1 || event.ctrlKey || event.metaKey) return false;
+    const auto character = static_cast<unsigned char>(key[0]);
+    if (character < 32 || character > 126) return false;
+    input_.keys.PushCharacter(static_cast<char>(character), press.repeat);
   }
   WebWake();
   return KeepFromBrowser(key);
@@ -356,7 +356,7 @@ void WebPlatform::ToneQueued(const Tone& tone) {
 
 double WebPlatform::SoundDeviceBacklogSeconds() {
   // The node still holds its lead and its last block.
-  return draining_on_clock() ? 0.0 : 2.0 * kAudioBlockSamples / kSampleRateHz;
+  return draining_on_clock() ? 0.0 : 2.0 * kWebAudioBlockSamples / kSampleRateHz;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ import {
 import {
   defaultPicture, forgetPicture, keepPicture, kPictureRule, pictureOfFile, storedPicture,
 } from './picture.js';
-import { kHeight, kWidth } from './constants.js';
+import { kAudioBlockSamples, kHeight, kSampleRateHz, kWidth } from './constants.js';
 import { canvas, firstScreenMs, forgetScreen, installScreen, showScreen } from './screen.js';
 
 const kSlowLoadMs = 400;
@@ -22,6 +22,8 @@ const playAgain = document.getElementById('play-again');
 const page = {
   screenWidth: kWidth,  // the game's screen, for glue.js
   screenHeight: kHeight,
+  sampleRateHz: kSampleRateHz,  // the game's sound, for glue.js
+  audioBlockSamples: kAudioBlockSamples,
   presents: 0,  // canvas updates so far
   firstPresentMs: null,  // since navigation began
   presentLog: null,  // an array: the time of every canvas update is added to it
