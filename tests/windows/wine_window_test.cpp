@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +185,9 @@ Image PictureImage(const platform::Screen& picture) {
 // What a case does to the running program.
 enum class Step {
   kFirstScreenIsThePicture,
+  // The window manager has given the window the whole display, and the picture sits at the
+  // middle of it, at the scale that fits.
+  kPictureCentredInTheFilledDisplay,
   kSpaceDeals,
   kClickSowsPit9,
   kEscape,
@@ -216,6 +220,9 @@ struct WineCase {
   // What its box says where it shows one: the start of the text; the text is also what the
   // program wrote on its two streams, console first.
   const char* box = nullptr;
+  // Under a window manager that fills the display with every window, as a phone's or a
+  // kiosk's does; else under none, Wine drawing the frame itself.
+  bool filling_window_manager = false;
 };
 
 void PrintTo(const WineCase& c, std::ostream* out) { *out << c.name; }
@@ -270,11 +277,43 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
   void TearDown() override {
     game_.reset();
     locker_.reset();
+    if (window_manager_) StopWindowManager();
     if (!folder_.empty()) fs::remove_all(folder_);
     ExpectNoKeyHeld();
   }
 
+  // Wine hands its windows to the window manager only when told to; the prefix is set to
+  // draw them itself, for the cases without one.
+  static void SetWineManagesWindows(bool managed) {
+    RunCommand(std::string("wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d ") +
+               (managed ? "Y" : "N") + " /f >/dev/null 2>&1");
+  }
+  void StartWindowManager() {
+    window_manager_.emplace(
+        folder_, std::vector<std::string>{"matchbox-window-manager", "-use_titlebar", "no"},
+        std::vector<std::pair<std::string, std::string>>{}, "manager_");
+    ASSERT_TRUE(window_manager_->started());
+    // It names itself on the root window once it manages windows.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return Output("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+                     std::string::npos ||
+                 window_manager_->HasEnded();
+        },
+        kStartTimeoutSeconds));
+    ASSERT_FALSE(window_manager_->HasEnded()) << window_manager_->OutputFile("stderr.txt");
+    SetWineManagesWindows(true);
+  }
+  void StopWindowManager() {
+    window_manager_.reset();
+    // The next cases have no manager: none may seem to be there.
+    RunCommand("xprop -root -remove _NET_SUPPORTING_WM_CHECK");
+    SetWineManagesWindows(false);
+  }
+
   void Start() {
+    if (GetParam().filling_window_manager) StartWindowManager();
+    ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> command{"wine", "tumbrix.exe"};
     if (GetParam().from == From::kInstallerShortcut) {
       const char* shortcut = std::getenv("TUMBRIX_WINDOWS_SHORTCUT");
@@ -345,6 +384,34 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
       case Step::kFirstScreenIsThePicture:
         ASSERT_TRUE(FindClientArea()) << "the first screen never equalled the picture";
         break;
+      case Step::kPictureCentredInTheFilledDisplay: {
+        int display_width = 0;
+        int display_height = 0;
+        std::istringstream(Output("xdotool getdisplaygeometry")) >> display_width >> display_height;
+        ASSERT_GT(display_width, kScreenWidth);
+        ASSERT_GT(display_height, kScreenHeight);
+        ASSERT_TRUE(WaitFor([&] {
+          for (const WindowPlace& window : ShownWindows())
+            if (window.id == window_.id) window_ = window;
+          return window_.width == display_width && window_.height == display_height;
+        })) << "the window manager left the window at "
+            << window_.width << " x " << window_.height;
+        // The scale that fits, and the picture centred: any other place leaves part of it
+        // outside what the window shows, or off the middle.
+        ASSERT_EQ(std::min(display_width / kScreenWidth, display_height / kScreenHeight), 1)
+            << "the picture is compared at scale 1";
+        client_left_ = window_.left + (window_.width - kScreenWidth) / 2;
+        client_top_ = window_.top + (window_.height - kScreenHeight) / 2;
+        bool in_the_corner = false;
+        EXPECT_TRUE(WaitFor([&] {
+          const Snapshot snapshot = TakeSnapshot();
+          in_the_corner = Cut(snapshot, window_.left, window_.top) == *first_screen_;
+          return Cut(snapshot, client_left_, client_top_) == *first_screen_;
+        })) << "the picture is not whole at the middle of the window, "
+            << window_.width << " x " << window_.height << " at " << window_.left << ", "
+            << window_.top << (in_the_corner ? ": it is in the top-left corner" : "");
+        break;
+      }
       case Step::kSpaceDeals:
         RunCommand("xdotool key --window " + window_.id + " space");
         ASSERT_TRUE(WaitFor([&] {
@@ -410,6 +477,7 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
 
   fs::path folder_;
   std::optional<Program> locker_;
+  std::optional<Program> window_manager_;
   std::optional<Program> game_;
   WindowPlace window_;
   int client_left_ = 0;
@@ -481,6 +549,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {Step::kFirstScreenIsThePicture, Step::kLogOff},
                  0,
                  ""},
+        // The manager's size, not the one the window was made at: Windows holds a window at the
+        // sizes it allows it (one that is not resizable at its first), and the picture placed
+        // for those would sit in the top-left corner.
+        WineCase{"AWindowManagersSizeCentresThePicture",
+                 From::kZip,
+                 Picture::kPresent,
+                 {Step::kPictureCentredInTheFilledDisplay, Step::kEscape},
+                 0,
+                 "",
+                 nullptr,
+                 true},
         WineCase{"AMissingPictureIsSaidInABoxToo",
                  From::kZip,
                  Picture::kMissing,
