@@ -335,6 +335,8 @@ struct FirstFrameInput {
   bool load_held;  // SDL2's loading held until the test lets it go
 };
 
+void PrintTo(const FirstFrameInput& c, std::ostream* out) { *out << c.name; }
+
 class FirstFrameInputTest : public GameWindowTest,
                             public ::testing::WithParamInterface<FirstFrameInput> {
  protected:
@@ -405,6 +407,8 @@ struct EndRequest {
   const char* name;
   bool close_window;  // else SIGTERM
 };
+
+void PrintTo(const EndRequest& c, std::ostream* out) { *out << c.name; }
 
 class GameEndRequestTest : public GameWindowTest,
                            public ::testing::WithParamInterface<EndRequest> {};

@@ -24,6 +24,8 @@ struct SowCase {
   bool game_over;
 };
 
+void PrintTo(const SowCase& c, std::ostream* out) { *out << c.name; }
+
 class SowTest : public testing::TestWithParam<SowCase> {};
 
 TEST_P(SowTest, MatchesTheRules) {
