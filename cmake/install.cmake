@@ -17,7 +17,9 @@ else()
   set(TUMBRIX_GAME_DIR "${CMAKE_INSTALL_LIBEXECDIR}/tumbrix")
   set(TUMBRIX_DATA_DIR "${CMAKE_INSTALL_DATADIR}/tumbrix")
 endif()
-set(TUMBRIX_METAINFO_ID "org.example.tumbrix")
+# The project has no domain of its own: its AppStream id is under .invalid, the name reserved for
+# what is no domain, so that it claims nobody's.
+set(TUMBRIX_METAINFO_ID "invalid.tumbrix.tumbrix")
 
 install(TARGETS tumbrix RUNTIME DESTINATION "${TUMBRIX_GAME_DIR}")
 install(FILES "${CMAKE_BINARY_DIR}/TUMBRIX!.DAT" DESTINATION "${TUMBRIX_DATA_DIR}")

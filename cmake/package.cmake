@@ -26,7 +26,6 @@ get_property(sdl_at_run_time GLOBAL PROPERTY TUMBRIX_SDL_AT_RUN_TIME)
 if(sdl_at_run_time)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.5)")
 endif()
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tumbrix.example.org/")
 # Only the folders the package itself makes belong to it, with the modes Debian expects.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ

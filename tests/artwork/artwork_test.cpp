@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -205,6 +206,38 @@ TEST(DefaultPicture, ControlsShowTheirStartingState) {
   const int around = PixelOf(pixels, 375, 350);
   for (auto [x, y] : {std::pair{380, 321}, {600, 381}, {490, 350}}) {
     EXPECT_NE(PixelOf(pixels, x, y), around) << x << "," << y;
+  }
+}
+
+// Each option box is captioned with what it does; the two that do nothing say so, and promise
+// no feature the game does not have.
+TEST(DefaultPicture, OptionBoxesSayWhatTheyDo) {
+  const auto pixels = DecodePictureFile(DefaultPictureBytes());
+  constexpr std::string_view kCaptions[5] = {"Sound", "(not used)", "(not used)",
+                                             "Computer opponent", "Computer moves first"};
+  constexpr int kCaptionLeft = 203;
+  constexpr int kLongestCaption = 20;  // ends before the plate of the pit counts
+  for (int k = 1; k <= 5; ++k) {
+    const std::string_view caption = kCaptions[k - 1];
+    SCOPED_TRACE(caption);
+    platform::Screen cells;
+    cells.SetTextPosition(1, 1);
+    cells.PrintText(caption);
+    const int top = 300 + 20 * k;
+    const int background = PixelOf(pixels, kCaptionLeft - 1, top);
+    int caption_colour = -1;
+    int wrong = 0;
+    for (int y = 0; y < platform::kCellHeight; ++y) {
+      for (int x = 0; x < platform::kCellWidth * kLongestCaption; ++x) {
+        const int shown = PixelOf(pixels, kCaptionLeft + x, top + y);
+        const bool inked =
+            x < platform::kCellWidth * static_cast<int>(caption.size()) && cells.Pixel(x, y) == 15;
+        if (inked && caption_colour < 0) caption_colour = shown;
+        wrong += inked ? shown != caption_colour : shown != background;
+      }
+    }
+    EXPECT_NE(caption_colour, background) << "no caption";
+    EXPECT_EQ(wrong, 0) << "pixels that are not the caption";
   }
 }
 

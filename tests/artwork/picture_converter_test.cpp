@@ -101,23 +101,33 @@ class PictureConverterTest : public ::testing::Test {
   }
 
   // Runs the built converter under `program_name`; its status and what it wrote to stderr.
-  std::pair<int, std::string> RunConverter(const std::string& program_name,
-                                           std::vector<std::string> arguments) const {
+  // What the converter, started under `program_name`, ended with and wrote on each stream.
+  struct Run {
+    int status;
+    std::string output;
+    std::string errors;
+  };
+  // Standard output goes to `output_to` where one is named, and is not read back then.
+  Run RunConverter(const std::string& program_name, std::vector<std::string> arguments,
+                   const std::string& output_to = "") const {
     const std::string link = (programs_ / program_name).string();
     fs::remove(link);
     fs::create_symlink(TUMBRIX_PICTURE_CONVERTER, link);
     const std::string errors_path = link + ".stderr";
+    const std::string output_path = output_to.empty() ? link + ".stdout" : output_to;
     arguments.insert(arguments.begin(), program_name);
     testing::Launch launch;
     launch.arguments = arguments;
+    launch.output_file = output_path;
     launch.error_file = errors_path;
     launch.program = link;
     testing::ChildProcess converter(testing::Program(launch));
     const std::optional<int> status = converter.WaitForEnd();
     EXPECT_TRUE(status.has_value()) << "the converter did not end";
+    const auto output = output_to.empty() ? Bytes(output_path) : std::vector<std::uint8_t>{};
     const auto errors = Bytes(errors_path);
     return {status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1,
-            std::string(errors.begin(), errors.end())};
+            std::string(output.begin(), output.end()), std::string(errors.begin(), errors.end())};
   }
 
   testing::ScratchFolder folder_;
@@ -228,32 +238,48 @@ TEST_F(PictureConverterTest, FailedWriteLeavesTheTargetAsItWas) {
   EXPECT_EQ(Bytes(Path("old.png")), Bytes(Path("other.png")));
 }
 
-// The installed converter is started as tumbrix-picture; it must call itself so.
+// The installed converter is started as tumbrix-picture; it must call itself so. Its usage,
+// asked for, goes to standard output with success; a line it cannot take gets it on standard
+// error with status 2.
 TEST_F(PictureConverterTest, MessagesNameTheConverterAsItWasStarted) {
   Write(Path("huge.png"), PngStating(60000, 60000));
+  const std::string usage =
+      "usage: tumbrix-picture to-png <picture file> <png>\n"
+      "       tumbrix-picture to-picture <png> <picture file>\n";
   struct RunCase {
     std::vector<std::string> arguments;
     int status;
+    std::string output;
     std::string errors;
   };
-  const std::array<RunCase, 3> cases = {
-      RunCase{{},
-              2,
-              "usage: tumbrix-picture to-png <picture file> <png>\n"
-              "       tumbrix-picture to-picture <png> <picture file>\n"},
+  const std::array<RunCase, 7> cases = {
+      RunCase{{}, 2, "", usage},
+      RunCase{{"--help"}, 0, usage, ""},
+      RunCase{{"-h"}, 0, usage, ""},
+      RunCase{{"--help", "to-png"}, 2, "", usage},
+      RunCase{{"to-png", Path("old.dat")}, 2, "", usage},
       RunCase{{"to-picture", Path("huge.png"), Path("old.dat")},
               1,
+              "",
               "tumbrix-picture: " + Path("huge.png") +
                   ": 60000 x 60000 pixels; a picture is 640 x 480 pixels\n"},
-      RunCase{{"to-png", Path("old.dat"), Path("again.png")}, 0, ""}};
+      RunCase{{"to-png", Path("old.dat"), Path("again.png")}, 0, "", ""}};
   for (const RunCase& c : cases) {
-    const auto [status, errors] = RunConverter("tumbrix-picture", c.arguments);
-    EXPECT_EQ(status, c.status) << errors;
-    EXPECT_EQ(errors, c.errors);
+    const Run run = RunConverter("tumbrix-picture", c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.errors, c.errors);
   }
   EXPECT_EQ(Bytes(Path("old.dat")), old_picture_);
   EXPECT_EQ(Bytes(Path("again.png")), old_png_);
-  EXPECT_EQ(RunConverter("picture_png", {}).second.substr(0, 19), "usage: picture_png ");
+  EXPECT_EQ(RunConverter("picture_png", {}).errors.substr(0, 19), "usage: picture_png ");
+}
+
+// The usage asked for on an output that takes nothing is a failure, as with any other tool.
+TEST_F(PictureConverterTest, UsageThatCannotBeWrittenFails) {
+  const Run run = RunConverter("tumbrix-picture", {"--help"}, "/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "tumbrix-picture: cannot write the usage\n");
 }
 
 // The shared table of PNG cases, which the page's test reads too: the converter takes exactly

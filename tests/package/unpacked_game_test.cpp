@@ -41,6 +41,8 @@ struct FolderCase {
   const char* own_picture_name;
 };
 
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+
 class UnpackedGameTest : public ::testing::TestWithParam<FolderCase> {
  protected:
   void SetUp() override {
@@ -144,7 +146,10 @@ TEST_P(PackagedIconTest, ShowsTheStoneOnATransparentGround) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HicolorSizes, PackagedIconTest,
-                         ::testing::Values(16, 22, 24, 32, 48, 64, 128, 256));
+                         ::testing::Values(16, 22, 24, 32, 48, 64, 128, 256),
+                         [](const ::testing::TestParamInfo<int>& case_info) {
+                           return std::to_string(case_info.param) + "Pixels";
+                         });
 
 }  // namespace
 }  // namespace tumbrix

@@ -43,6 +43,8 @@ struct KeyCase {
   std::string reads;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
 std::optional<Key> NamedKey(const std::string& name) {
   if (name == "F1") return Key::F1;
   if (name == "F11") return Key::F11;
@@ -129,6 +131,8 @@ struct PointerCase {
   std::string steps;
   bool visible;
 };
+
+void PrintTo(const PointerCase& c, std::ostream* out) { *out << c.name; }
 
 class PointerCounterTest : public ::testing::TestWithParam<PointerCase> {};
 

@@ -99,6 +99,8 @@ struct PauseCase {
   long end_tick;
 };
 
+void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
+
 class PauseTest : public ::testing::TestWithParam<PauseCase> {};
 
 TEST_P(PauseTest, EndsAtTheStartOfTheNthTickChange) {

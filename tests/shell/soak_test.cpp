@@ -2,6 +2,9 @@
 // pass checked. Its long run is bench/soak.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "session.h"
 #include "support/soak.h"
 
@@ -28,7 +31,10 @@ TEST_P(SoakTest, StonesAreOnlyEverMovedAndEveryGameEnds) {
   EXPECT_GT(report.moves, 10 * report.games_finished) << "a game takes more than ten moves";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SoakTest, ::testing::Values(1u, 2u, 3u));
+INSTANTIATE_TEST_SUITE_P(Seeds, SoakTest, ::testing::Values(1u, 2u, 3u),
+                         [](const ::testing::TestParamInfo<std::uint64_t>& case_info) {
+                           return "Seed" + std::to_string(case_info.param);
+                         });
 
 }  // namespace
 }  // namespace tumbrix::testing

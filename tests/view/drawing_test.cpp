@@ -93,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(Ranges, StonePlacement,
                              StoneCase{0, {kAlmostOne, 0, kAlmostOne, 0}, 80, 260},
                              StoneCase{7, {0, 0, 0, 0}, 541, 81},
                              StoneCase{7, {kAlmostOne, 0, kAlmostOne, 0}, 580, 260},
-                             StoneCase{7, {0.5, 0.9, 0.25, 0.9}, 561, 126}));
+                             StoneCase{7, {0.5, 0.9, 0.25, 0.9}, 561, 126}),
+                         [](const ::testing::TestParamInfo<StoneCase>& case_info) {
+                           const StoneCase& c = case_info.param;
+                           return "Position" + std::to_string(c.position) + "Corner" +
+                                  std::to_string(c.corner_x) + "x" + std::to_string(c.corner_y);
+                         });
 
 TEST_F(DrawingFixture, StoneTakesItsColoursOnAWhiteDiscAndAndsOutsideIt) {
   random = CyclingRandom({0, 0, 0, 0});
@@ -255,7 +260,11 @@ TEST_P(ButtonFrameEdges, EdgesCornersAndLabelOutline) {
 
 INSTANTIATE_TEST_SUITE_P(UpAndPressed, ButtonFrameEdges,
                          ::testing::Values(FrameCase{1, 0}, FrameCase{0, 0}, FrameCase{1, 80},
-                                           FrameCase{0, 80}));
+                                           FrameCase{0, 80}),
+                         [](const ::testing::TestParamInfo<FrameCase>& case_info) {
+                           return std::string(case_info.param.state == 1 ? "Up" : "Pressed") +
+                                  (case_info.param.d == 0 ? "NewButton" : "ExitButton");
+                         });
 
 // Cells of the panel: 20 columns from x 432, 4 rows from y 400.
 bool CellHasInk(const platform::Screen& screen, int line, int column) {

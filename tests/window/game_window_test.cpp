@@ -332,6 +332,8 @@ struct FirstFrameInput {
   bool load_held;  // SDL2's loading held until the test lets it go
 };
 
+void PrintTo(const FirstFrameInput& c, std::ostream* out) { *out << c.name; }
+
 class FirstFrameInputTest : public GameWindowTest,
                             public ::testing::WithParamInterface<FirstFrameInput> {
  protected:
@@ -402,6 +404,8 @@ struct EndRequest {
   const char* name;
   bool close_window;  // else SIGTERM
 };
+
+void PrintTo(const EndRequest& c, std::ostream* out) { *out << c.name; }
 
 class GameEndRequestTest : public GameWindowTest,
                            public ::testing::WithParamInterface<EndRequest> {};

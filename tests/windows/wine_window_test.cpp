@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -185,6 +187,9 @@ Image PictureImage(const platform::Screen& picture) {
 // What a case does to the running program.
 enum class Step {
   kFirstScreenIsThePicture,
+  // The window manager has given the window the whole display, and the picture sits at the
+  // middle of it, at the scale that fits.
+  kPictureCentredInTheFilledDisplay,
   kSpaceDeals,
   kClickSowsPit9,
   kEscape,
@@ -217,6 +222,9 @@ struct WineCase {
   // What its box says where it shows one: the start of the text; the text is also what the
   // program wrote on its two streams, console first.
   const char* box = nullptr;
+  // Under a window manager that fills the display with every window, as a phone's or a
+  // kiosk's does; else under none, Wine drawing the frame itself.
+  bool filling_window_manager = false;
 };
 
 void PrintTo(const WineCase& c, std::ostream* out) { *out << c.name; }
@@ -271,11 +279,43 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
   void TearDown() override {
     game_.reset();
     locker_.reset();
+    if (window_manager_) StopWindowManager();
     if (!folder_.empty()) fs::remove_all(folder_);
     ExpectNoKeyHeld();
   }
 
+  // Wine hands its windows to the window manager only when told to; the prefix is set to
+  // draw them itself, for the cases without one.
+  static void SetWineManagesWindows(bool managed) {
+    RunCommand(std::string("wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d ") +
+               (managed ? "Y" : "N") + " /f >/dev/null 2>&1");
+  }
+  void StartWindowManager() {
+    window_manager_.emplace(
+        folder_, std::vector<std::string>{"matchbox-window-manager", "-use_titlebar", "no"},
+        std::vector<std::pair<std::string, std::string>>{}, "manager_");
+    ASSERT_TRUE(window_manager_->started());
+    // It names itself on the root window once it manages windows.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return Output("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+                     std::string::npos ||
+                 window_manager_->HasEnded();
+        },
+        kStartTimeoutSeconds));
+    ASSERT_FALSE(window_manager_->HasEnded()) << window_manager_->OutputFile("stderr.txt");
+    SetWineManagesWindows(true);
+  }
+  void StopWindowManager() {
+    window_manager_.reset();
+    // The next cases have no manager: none may seem to be there.
+    RunCommand("xprop -root -remove _NET_SUPPORTING_WM_CHECK");
+    SetWineManagesWindows(false);
+  }
+
   void Start() {
+    if (GetParam().filling_window_manager) StartWindowManager();
+    ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> command{"wine", "tumbrix.exe"};
     if (GetParam().from == From::kInstallerShortcut) {
       const char* shortcut = std::getenv("TUMBRIX_WINDOWS_SHORTCUT");
@@ -345,6 +385,34 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
       case Step::kFirstScreenIsThePicture:
         ASSERT_TRUE(FindClientArea()) << "the first screen never equalled the picture";
         break;
+      case Step::kPictureCentredInTheFilledDisplay: {
+        int display_width = 0;
+        int display_height = 0;
+        std::istringstream(Output("xdotool getdisplaygeometry")) >> display_width >> display_height;
+        ASSERT_GT(display_width, kScreenWidth);
+        ASSERT_GT(display_height, kScreenHeight);
+        ASSERT_TRUE(WaitFor([&] {
+          for (const WindowPlace& window : ShownWindows())
+            if (window.id == window_.id) window_ = window;
+          return window_.width == display_width && window_.height == display_height;
+        })) << "the window manager left the window at "
+            << window_.width << " x " << window_.height;
+        // The scale that fits, and the picture centred: any other place leaves part of it
+        // outside what the window shows, or off the middle.
+        ASSERT_EQ(std::min(display_width / kScreenWidth, display_height / kScreenHeight), 1)
+            << "the picture is compared at scale 1";
+        client_left_ = window_.left + (window_.width - kScreenWidth) / 2;
+        client_top_ = window_.top + (window_.height - kScreenHeight) / 2;
+        bool in_the_corner = false;
+        EXPECT_TRUE(WaitFor([&] {
+          const Snapshot snapshot = TakeSnapshot();
+          in_the_corner = Cut(snapshot, window_.left, window_.top) == *first_screen_;
+          return Cut(snapshot, client_left_, client_top_) == *first_screen_;
+        })) << "the picture is not whole at the middle of the window, "
+            << window_.width << " x " << window_.height << " at " << window_.left << ", "
+            << window_.top << (in_the_corner ? ": it is in the top-left corner" : "");
+        break;
+      }
       case Step::kSpaceDeals:
         RunCommand("xdotool key --window " + window_.id + " space");
         ASSERT_TRUE(WaitFor([&] {
@@ -410,6 +478,7 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
 
   fs::path folder_;
   std::optional<Program> locker_;
+  std::optional<Program> window_manager_;
   std::optional<Program> game_;
   WindowPlace window_;
   int client_left_ = 0;
@@ -481,6 +550,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {Step::kFirstScreenIsThePicture, Step::kLogOff},
                  0,
                  ""},
+        // The manager's size, not the one the window was made at: Windows holds a window at the
+        // sizes it allows it (one that is not resizable at its first), and the picture placed
+        // for those would sit in the top-left corner.
+        WineCase{"AWindowManagersSizeCentresThePicture",
+                 From::kZip,
+                 Picture::kPresent,
+                 {Step::kPictureCentredInTheFilledDisplay, Step::kEscape},
+                 0,
+                 "",
+                 nullptr,
+                 true},
         WineCase{"AMissingPictureIsSaidInABoxToo",
                  From::kZip,
                  Picture::kMissing,
@@ -595,6 +675,159 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WineCommandLineCase>& case_info) {
       return case_info.param.name;
     });
+
+// The help box keeps the usage's columns: in a fixed-width font every character is as wide as
+// any other, so each line of the box ends as far right as its length says, within a character.
+struct InkLine {
+  int right;  // the rightmost dark pixel of the line's band of rows
+};
+
+// The lines of text in the box, between its title bar and its button, as drawn in `snapshot`:
+// bands of rows with dark pixels. A band of a few rows only (the dot of an i, a descender
+// apart from its letter) belongs to the line nearest it.
+std::vector<InkLine> TextLinesOf(const Snapshot& snapshot, const WindowPlace& box) {
+  const auto dark = [&](int x, int y) {
+    const std::uint32_t colour = snapshot.At(x, y);
+    return ((colour >> 16 & 0xFF) + (colour >> 8 & 0xFF) + (colour & 0xFF)) < 3 * 100;
+  };
+  // Inside the frame's edges; the face of the box in the margin under its button.
+  const int left = box.left + 6;
+  const int right = box.left + box.width - 7;
+  const int bottom = box.top + box.height - 8;
+  const std::uint32_t face = snapshot.At(box.left + box.width / 2, bottom);
+  const auto plain = [&](int y) {
+    for (int x = left; x <= right; ++x)
+      if (snapshot.At(x, y) != face) return false;
+    return true;
+  };
+  // The title bar: the rows mostly not of the face, near the top.
+  int top = box.top;
+  for (int y = box.top; y < box.top + std::min(40, box.height / 2); ++y) {
+    int other = 0;
+    for (int x = left; x <= right; ++x) other += snapshot.At(x, y) != face;
+    if (2 * other > right - left) top = y + 1;
+  }
+  // The button: from the margin under it up through its rows, each with some of its edge.
+  int text_bottom = bottom;
+  while (text_bottom > top && plain(text_bottom)) --text_bottom;
+  while (text_bottom > top && !plain(text_bottom)) --text_bottom;
+
+  struct Band {
+    int first_row, last_row, right;
+  };
+  std::vector<Band> bands;
+  for (int y = top; y <= text_bottom; ++y) {
+    int rightmost = -1;
+    for (int x = left; x <= right; ++x)
+      if (dark(x, y)) rightmost = x;
+    if (rightmost < 0) continue;
+    if (bands.empty() || bands.back().last_row != y - 1) bands.push_back({y, y, rightmost});
+    bands.back().last_row = y;
+    bands.back().right = std::max(bands.back().right, rightmost);
+  }
+  constexpr int kFewestRowsOfALine = 4;
+  std::vector<InkLine> lines;
+  std::vector<int> line_last_rows;
+  std::vector<Band> pending;  // small bands before the first line
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    const Band& band = bands[i];
+    if (band.last_row - band.first_row + 1 >= kFewestRowsOfALine) {
+      lines.push_back({band.right});
+      line_last_rows.push_back(band.last_row);
+      for (const Band& early : pending)
+        lines.back().right = std::max(lines.back().right, early.right);
+      pending.clear();
+      continue;
+    }
+    // The nearer of the line before and the next band that is a line.
+    const Band* next = nullptr;
+    for (std::size_t j = i + 1; j < bands.size() && next == nullptr; ++j)
+      if (bands[j].last_row - bands[j].first_row + 1 >= kFewestRowsOfALine) next = &bands[j];
+    const bool to_previous =
+        !lines.empty() && (next == nullptr || band.first_row - line_last_rows.back() <=
+                                                  next->first_row - band.last_row);
+    if (to_previous) {
+      lines.back().right = std::max(lines.back().right, band.right);
+    } else {
+      pending.push_back(band);
+    }
+  }
+  return lines;
+}
+
+TEST(WineHelpBoxTest, ShowsTheUsageInAFixedWidthFont) {
+  const char* windows_folder = std::getenv("TUMBRIX_WINDOWS_FOLDER");
+  if (windows_folder == nullptr || std::getenv("WINEPREFIX") == nullptr)
+    GTEST_FAIL() << "needs TUMBRIX_WINDOWS_FOLDER and WINEPREFIX: run by scripts/windows --test";
+  const fs::path folder =
+      fs::temp_directory_path() / ("tumbrix_wine_help_box_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(windows_folder) / "tumbrix.exe", folder / "tumbrix.exe");
+  // The usage's lines that show, and how many characters each holds.
+  std::vector<int> lengths;
+  std::istringstream usage(UsageText());
+  for (std::string line; std::getline(usage, line);) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) lengths.push_back(static_cast<int>(line.size()));
+  }
+  {
+    Program program(folder, {"wine", "tumbrix.exe", "--help"},
+                    {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
+    ASSERT_TRUE(program.started());
+    std::vector<WindowPlace> shown;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          shown = ShownWindows();
+          return !shown.empty() || program.HasEnded();
+        },
+        kStartTimeoutSeconds))
+        << "no help box";
+    ASSERT_FALSE(shown.empty()) << "the program ended without a box";
+    const WindowPlace box = shown.front();
+    // Drawn whole once every line shows.
+    std::vector<InkLine> lines;
+    EXPECT_TRUE(WaitFor([&] {
+      lines = TextLinesOf(TakeSnapshot(), box);
+      return lines.size() == lengths.size();
+    })) << lines.size()
+        << " lines of text in the box, for the usage's " << lengths.size();
+    if (lines.size() == lengths.size()) {
+      // The width of a character, fitted over all lines; each line's end lies within half of
+      // it from where its length puts it (the last character's own margin).
+      double mean_length = 0;
+      double mean_right = 0;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        mean_length += lengths[i];
+        mean_right += lines[i].right;
+      }
+      mean_length /= static_cast<double>(lines.size());
+      mean_right /= static_cast<double>(lines.size());
+      double covariance = 0;
+      double variance = 0;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        covariance += (lengths[i] - mean_length) * (lines[i].right - mean_right);
+        variance += (lengths[i] - mean_length) * (lengths[i] - mean_length);
+      }
+      const double character_width = covariance / variance;
+      EXPECT_GE(character_width, 4.0) << "characters narrower than any font's";
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double expected = mean_right + character_width * (lengths[i] - mean_length);
+        EXPECT_LE(std::abs(lines[i].right - expected), character_width / 2)
+            << "line " << i + 1 << " of " << lengths[i] << " characters ends at "
+            << lines[i].right - box.left << ", not near " << expected - box.left
+            << ": its characters are not all " << character_width << " pixels wide";
+      }
+    }
+    EXPECT_TRUE(WaitFor([&] {
+      if (program.HasEnded()) return true;
+      RunCommand(ClickOk(box));
+      return WaitFor([&] { return program.HasEnded(); }, 2.0);
+    })) << "the box was not answered";
+  }
+  fs::remove_all(folder);
+  ExpectNoKeyHeld();
+}
 
 // The installer's entry for the strong computer starts the game with that level: a level the
 // program refused would show a box instead of the game's window. (`start` does not wait for what

@@ -142,10 +142,11 @@ void OptionBoxes(Screen& out) {
     int outline;
     int caption_colour;
   };
-  // Box 5 starts with the light-grey outline of a disabled box; 2 and 3 never work.
+  // Box 5 starts with the light-grey outline of a disabled box; 2 and 3 never work, and their
+  // captions promise nothing.
   constexpr Option kOptions[5] = {{"Sound", kWhite, kWhite},
-                                  {"Hints", kDarkGrey, kDarkGrey},
-                                  {"Replay", kDarkGrey, kDarkGrey},
+                                  {"(not used)", kDarkGrey, kDarkGrey},
+                                  {"(not used)", kDarkGrey, kDarkGrey},
                                   {"Computer opponent", kWhite, kWhite},
                                   {"Computer moves first", kLightGrey, kLightGrey}};
   for (int k = 1; k <= 5; ++k) {

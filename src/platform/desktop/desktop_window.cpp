@@ -23,6 +23,9 @@ constexpr double kCostSamplePixels = 65536;
 
 constexpr ScreenArea kWholeScreen{0, 0, kScreenWidth - 1, kScreenHeight - 1};
 
+// Larger than any display: a limit a window manager never meets.
+constexpr int kLargestWindowSide = 16384;
+
 // SDL would choose X11: a player who names that driver, or an X display and no Wayland one.
 bool X11Expected() {
   const char* requested = std::getenv("SDL_VIDEODRIVER");
@@ -161,11 +164,21 @@ void DesktopWindow::Make() {
   SDL_DisplayMode mode{};
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     present_interval_seconds_ = 1.0 / mode.refresh_rate;
+  // Windows holds a window at the sizes it allows, even where a window manager (Wine's) gives
+  // it another, and the picture would be placed for a size the window does not have: at the
+  // size it was made when it is not resizable, at the display's size and its frame otherwise.
+  // There the window may take any size, and the picture is placed in it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool held_at_allowed_sizes = driver && SDL_strcmp(driver, "windows") == 0;
+  const Uint32 resizable = held_at_allowed_sizes ? Uint32{SDL_WINDOW_RESIZABLE} : 0;
   DisplayCall call;
   // Hidden until the first picture is ready to show in it.
-  window_ = SDL_CreateWindow("Tumbrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_HIDDEN);
+  window_ =
+      SDL_CreateWindow("Tumbrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_HIDDEN | resizable);
   if (!window_) throw PlatformFailure("cannot open the game's window: " + SdlReason("no reason"));
+  if (held_at_allowed_sizes)
+    SDL_SetWindowMaximumSize(window_, kLargestWindowSide, kLargestWindowSide);
   window_scale_ = scale;
   ChooseDrawPath();
 }
