@@ -23,6 +23,7 @@ struct KeystrokeCase {
   // What ReadKey returns next; "" when nothing waits.
   std::string read;
 };
+void PrintTo(const KeystrokeCase& c, std::ostream* out) { *out << c.name; }
 
 Keystroke Of(Kind kind, char letter = 0) { return {.kind = kind, .letter = letter}; }
 Keystroke WithAlt(Keystroke stroke) {
@@ -99,6 +100,7 @@ struct PlacementCase {
   int window_x, window_y;
   int screen_x, screen_y;
 };
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
 
 const PlacementCase kPlacementCases[] = {
     {"Unscaled", {0, 0, 1}, 639, 479, 639, 479},
