@@ -101,11 +101,11 @@ describe('the page', () => {
         () => document.getElementById('screen').getBoundingClientRect().height === 900);
     const box = await page.locator('#screen').boundingBox();
     const bar = await page.locator('#bar').boundingBox();
-    // The bar moves to the side, where it takes less from the game; the game is centred on
-    // black beside it.
+    // The bar moves to the side, where it takes less from the game: down the whole page, as
+    // wide as the room left of the game, which stands on black to its right.
     assert.equal(bar.height, 900);
-    const left = box.x - bar.width;
-    assert.ok(Math.abs(left - (1500 - box.x - box.width)) <= 1, `left edge ${box.x}`);
+    assert.ok(Math.abs(bar.x + bar.width - box.x) <= 1, `bar ${JSON.stringify(bar)}, game ${box.x}`);
+    assert.ok(box.x + box.width <= 1500, `right edge ${box.x + box.width}`);
   });
 
   test('Alt+Enter and the button toggle full screen; the space bar stays the game\'s', async () => {

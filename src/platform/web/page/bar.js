@@ -1,6 +1,6 @@
 // The bar above or beside the game: full screen, the player's own picture (chosen or dropped on
 // the page), the way back to the default picture, the computer's level, and the notice that says
-// what happened.
+// what happened, which the player may hide.
 import { toggleFullScreen } from './screen.js';
 
 const notice = document.getElementById('notice');
@@ -51,6 +51,10 @@ export function installBar({ takePictures, useDefaultPicture, computerLevel, cho
       if (entry && entry.isDirectory) folders.add(entry.name);
     }
     takePictures(event.dataTransfer && Array.from(event.dataTransfer.files), folders);
+  });
+  document.getElementById('notice-close').addEventListener('click', (event) => {
+    event.currentTarget.blur();
+    unsay();
   });
   defaultPictureButton.addEventListener('click', () => {
     offerDefaultPicture(false);
