@@ -74,7 +74,8 @@ function measure(page) {
 // What keeps a control of the bar or the notice from being whole and within reach; empty when
 // nothing does. Each must show all its text (a control's on one line) and lie inside every box
 // that clips it and inside the screen, once scrolled to where the player can scroll, and be on
-// top there; no control may lie under another or over the game. The notice must read as lines, not as a column.
+// top there; no control may lie under another or over the game. The notice must read as lines,
+// not as a column.
 function barProblems(page) {
   return page.evaluate(() => {
     const problems = [];
@@ -115,7 +116,8 @@ function barProblems(page) {
       return found;
     };
     // How far a box reaches past another, along one axis (negative: before it).
-    const past = (low, high, from, to) => (high > to + 0.5 ? high - to : low < from - 0.5 ? low - from : 0);
+    const past = (low, high, from, to) => (high > to + 0.5 ? high - to
+                                                           : low < from - 0.5 ? low - from : 0);
     for (const element of items) {
       const what = name(element);
       const style = getComputedStyle(element);
@@ -142,7 +144,8 @@ function barProblems(page) {
       }
       const reached = element.getBoundingClientRect();
       for (const clipper of clippers(element)) {
-        if (!within(reached, clipper.rect)) problems.push(`${what}: out of reach in ${clipper.name}`);
+        if (!within(reached, clipper.rect))
+          problems.push(`${what}: out of reach in ${clipper.name}`);
       }
       const middle = document.elementFromPoint((reached.left + reached.right) / 2,
                                                (reached.top + reached.bottom) / 2);

@@ -127,7 +127,8 @@ describe('the page', () => {
     // The bar moves to the side, where it takes less from the game: down the whole page, as
     // wide as the room left of the game, which stands on black to its right.
     assert.equal(bar.height, 900);
-    assert.ok(Math.abs(bar.x + bar.width - box.x) <= 1, `bar ${JSON.stringify(bar)}, game ${box.x}`);
+    assert.ok(Math.abs(bar.x + bar.width - box.x) <= 1,
+              `bar ${JSON.stringify(bar)}, game at ${box.x}`);
     assert.ok(box.x + box.width <= 1500, `right edge ${box.x + box.width}`);
   });
 
