@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import {
-  browserFixture, differingPixels, dropFiles, encodePicture, pressAt, readScreen, settledScreen,
-  waitForScreen, waitForScreenWhere,
+  browserFixture, differingPixels, dropFiles, encodePicture, pressAndWaitRead, pressAt, readScreen,
+  settledScreen, waitForScreen, waitForScreenWhere,
 } from './support.mjs';
 
 // The sound box, and the gap of black below it before the next box.
@@ -230,16 +230,14 @@ describe('the game fills the screen', () => {
         await waitForScreenWhere(page, (now) => differingPixels(now, before, kSoundBox) > 0,
                                  { what: `the sound box toggled on ${screen.what}` });
         const toggled = await settledScreen(page);
-        // Just below the box, and just right of it: black, no control. Each miss is followed
-        // by a press on the box; presses are taken in order, so once the box has turned, a
-        // miss that acted would show: the screen is exactly as after the box's last press.
+        // Just below the box, and just right of it: black, no control. Each miss, once the
+        // game has read it, is followed by a press on the box; presses are taken in order, so
+        // once the box has turned, a miss that acted would show: the screen is exactly as after
+        // the box's last press.
         let last = toggled;
         for (const [[x, y], expected] of [[[kSoundBox[0], kSoundBox[3] + 1], before],
                                           [[kSoundBox[2] + 1, kSoundBox[1]], toggled]]) {
-          await pressAt(page, x, y);
-          // A moment apart, so that the game reads the two presses one by one rather than as
-          // two presses at the last one's place.
-          await page.waitForTimeout(100);
+          await pressAndWaitRead(page, x, y);
           await pressAt(page, kSoundBox[2], kSoundBox[3]);
           await waitForScreenWhere(page, (now) => differingPixels(now, last, kSoundBox) > 0,
                                    { what: `the sound box turned after (${x}, ${y})` });

@@ -10,7 +10,7 @@ import { pngChunk } from './png_file.mjs';
 
 import {
   browserFixture, differingPixels, kHeight, kLongTestMs, kWidth, openGame, pagePoint, pitBox,
-  pressAt, readScreen, settledScreen, showsText, startServer, waitForScreen, waitForScreenWhere,
+  pressAndWaitRead, pressAt, readScreen, settledScreen, showsText, startServer, waitForScreen, waitForScreenWhere,
   webFolder,
 } from './support.mjs';
 
@@ -102,12 +102,10 @@ describe('the page', () => {
           page, (screen) => differingPixels(screen, before, kSoundBox) > 0,
           { what: `the sound box toggled at ${JSON.stringify(options)}` });
       await settledScreen(page);
-      // Just below it, in the gap between two boxes: nothing. A press that acts follows, and
-      // presses are taken in order: once the box is back, a miss that acted would show.
-      await pressAt(page, kSoundBox[0], kSoundBox[3] + 1);
-      // A moment apart, so that the game reads the two presses one by one rather than as two
-      // presses at the last one's place.
-      await page.waitForTimeout(100);
+      // Just below it, in the gap between two boxes: nothing. A press that acts follows once
+      // the game has read this one, and presses are taken in order: once the box is back, a
+      // miss that acted would show.
+      await pressAndWaitRead(page, kSoundBox[0], kSoundBox[3] + 1);
       await pressAt(page, kSoundBox[2], kSoundBox[3]);
       await waitForScreenWhere(page, (screen) => differingPixels(screen, toggled, kSoundBox) > 0,
                                { what: `the sound box back at ${JSON.stringify(options)}` });

@@ -274,6 +274,30 @@ export async function pressAt(page, x, y, button = 'left') {
   await page.mouse.click(point.x, point.y, { button });
 }
 
+// Presses at (x, y) and returns once the game has read the press: it has gone back to waiting
+// since the press came. Two presses read in one pass count as one, at the last one's place; a
+// press that must be judged on its own is made with this.
+export async function pressAndWaitRead(page, x, y, button = 'left') {
+  await page.evaluate(() => {
+    const game = window.tumbrix;
+    // Each run of the game hands the page its wait afresh.
+    if (!game.wait.counted) {
+      const wait = game.wait;
+      game.wait = Object.assign((milliseconds) => {
+        ++game.waitsSincePress;
+        return wait(milliseconds);
+      }, { counted: true });
+    }
+    if (game.waitsSincePress === undefined) {
+      // Before the game's own listener on the canvas.
+      window.addEventListener('mousedown', () => { game.waitsSincePress = 0; }, true);
+    }
+    game.waitsSincePress = null;
+  });
+  await pressAt(page, x, y, button);
+  await page.waitForFunction(() => window.tumbrix.waitsSincePress > 0, null, { timeout: 20000 });
+}
+
 // Polls the canvas until `check(screen)` holds; returns that screen.
 export async function waitForScreenWhere(page, check, { timeout = 15000, what = 'screen' } = {}) {
   const deadline = Date.now() + timeout;
