@@ -225,6 +225,11 @@ describe('a picture of the player\'s own', () => {
     assert.equal(await page.evaluate(() => window.sameDocument), true);
     assert.equal(await page.evaluate(() => localStorage.length), 0);
     assert.equal(differingPixels(await readScreen(page), before), 0);
+    // Read, the notice is put away by its button, and the game is as it was.
+    await page.locator('#notice-close').click();
+    await page.locator('#notice').waitFor({ state: 'hidden' });
+    assert.ok(await page.locator('#notice-close').isHidden());
+    assert.equal(differingPixels(await readScreen(page), before), 0);
   });
 });
 

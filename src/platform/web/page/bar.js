@@ -4,17 +4,21 @@
 import { toggleFullScreen } from './screen.js';
 
 const notice = document.getElementById('notice');
+const noticeBox = document.getElementById('notices');  // the notice and its button
 const defaultPictureButton = document.getElementById('default-picture');
 const pictureInput = document.getElementById('picture');
 
 export function say(text) {
   notice.textContent = text;
   notice.hidden = false;
+  noticeBox.hidden = false;
 }
 
 // Hides the notice; with `text`, only while it still says that.
 export function unsay(text = null) {
-  if (text === null || notice.textContent === text) notice.hidden = true;
+  if (text !== null && notice.textContent !== text) return;
+  notice.hidden = true;
+  noticeBox.hidden = true;
 }
 
 export function offerDefaultPicture(offered) {
