@@ -33,6 +33,7 @@ export function layOutPage() {
   root.style.setProperty('--h', `${deviceHeight / ratio}px`);
   // Down the side, the bar takes the whole room left of the game.
   root.style.setProperty('--bar-width', `${Math.max(kBarWidth, Math.floor(x))}px`);
+  root.style.setProperty('--bar-height', `${kBarHeight}px`);
   root.style.setProperty('--turn-y', `${y + deviceHeight / ratio + 12}px`);
   root.classList.toggle('side', side);
   root.classList.toggle('full', full);
