@@ -88,7 +88,8 @@ function barProblems(page) {
         .filter(shown);
     const controls = all.filter((element) => !noticeBox.contains(element));
     const items = notice.checkVisibility() ? [...all, notice] : controls;
-    const name = (element) => element.id || element.firstChild.textContent.trim();
+    const name = (element) => element.id || element.tagName.toLowerCase() +
+                              ` "${(element.firstChild?.textContent || '').trim().slice(0, 20)}"`;
     const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 &&
                               a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
     const within = (a, b) => a.left >= b.left - 0.5 && a.right <= b.right + 0.5 &&
