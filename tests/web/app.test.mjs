@@ -8,10 +8,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { before, describe, test } from 'node:test';
 
-
 import {
-  browserFixture, differingPixels, encodePicture, kLongTestMs, kPalette, makePng,
-  readScreen, stampFolder, startServer, waitForScreen, waitForScreenWhere, webFolder,
+  answerError, browserFixture, differingPixels, encodePicture, kLongTestMs, kPalette, makePng,
+  openGame, readScreen, stampFolder, startServer, waitForScreen, waitForScreenWhere, webFolder,
 } from './support.mjs';
 
 const shared = browserFixture({ serve: false });
@@ -20,18 +19,10 @@ const shared = browserFixture({ serve: false });
 // anything else logged is the page's fault.
 const kBrowserNetworkLine = /^Failed to load resource/;
 
-async function open(url, { expectFailedRequests = false } = {}) {
-  const context = await shared.browser.newContext({ viewport: { width: 800, height: 600 } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('console', (message) => {
-    if (message.type() !== 'error') return;
-    if (expectFailedRequests && kBrowserNetworkLine.test(message.text())) return;
-    errors.push(message.text());
+function open(url, { expectFailedRequests = false, beforeVisit = null } = {}) {
+  return openGame(shared.browser, url, {
+    ignoredErrors: expectFailedRequests ? kBrowserNetworkLine : null, beforeVisit,
   });
-  page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(url);
-  return { context, page, errors };
 }
 
 // Polls the page until `check` (run in the page, perhaps async) holds.
@@ -47,6 +38,13 @@ async function until(page, check, what, argument = null) {
 function untilCached(page, count = 1) {
   return until(page, async (n) => navigator.serviceWorker.controller !== null &&
                                   (await caches.keys()).length === n, 'the folder cached', count);
+}
+
+// Once the cache `name` holds `count` files: the worker writes them one by one.
+function untilWhole(page, name, count) {
+  return until(page, async ([cacheName, files]) => await caches.has(cacheName) &&
+      (await (await caches.open(cacheName)).keys()).length === files,
+               'the version kept whole', [name, count]);
 }
 
 // Once the worker has no install under way (a failed one leaves no worker at all).
@@ -218,12 +216,12 @@ describe('offline', () => {
         const keys = await caches.keys();
         return keys.length === 1 && keys[0].endsWith(' new-version');
       }, 'the new version cached, the old one gone');
-      // Everything the new cache holds is of the new version.
-      const held = await page.evaluate(async () => {
-        const cache = await caches.open((await caches.keys())[0]);
-        return (await cache.keys()).map((request) => new URL(request.url).search);
-      });
-      assert.ok(held.every((search) => search === '' || search === '?v=new-version'), held);
+      // Everything the new cache holds is of the new version: every file as the folder holds
+      // it now.
+      const [name] = await cachedVersions(page);
+      const expected = await folderContents(folder, 'new-version');
+      await untilWhole(page, name, Object.keys(expected).length);
+      assert.deepEqual((await cacheContents(page))[name], expected);
 
       // Offline, the new version plays, with the player's picture and the new default one.
       await context.setOffline(true);
@@ -247,10 +245,12 @@ describe('deploys: a player always ends on a whole version', () => {
     test(`after one visit, a server answering the page with ${status} starts the cached game`,
          { timeout: kLongTestMs }, async () => {
       let failing = false;
+      let failed = 0;  // pages answered with the error
       const server = await startServer({
         handle: (requested, request, response) => {
           if (!failing || requested !== 'index.html') return false;
-          response.writeHead(status, { 'Content-Type': 'text/html' }).end('<p>Down for now');
+          answerError(response, status);
+          ++failed;
           return true;
         },
       });
@@ -259,11 +259,14 @@ describe('deploys: a player always ends on a whole version', () => {
         await waitForScreen(page);
         await untilCached(page);
         failing = true;
+        const asked = server.requests.length;
         await page.reload();
         await waitForScreen(page);
         assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
         assert.ok(await page.locator('#failure').isHidden());
-        assert.ok(server.requests.includes('/index.html'));
+        // The page was asked for, and answered with the error: the game is the cached one's.
+        assert.ok(server.requests.slice(asked).includes('/index.html'), server.requests);
+        assert.ok(failed > 0, 'no page answered with the error');
         assert.deepEqual(errors, []);
       } finally {
         await context.close();
@@ -366,6 +369,7 @@ describe('deploys: a player always ends on a whole version', () => {
       await page.locator('#failure').waitFor({ state: 'visible' });
       assert.match(await page.locator('#failure-text').textContent(),
                    /tumbrix\.wasm on the server is not the one this page was built with/);
+      await untilNoInstall(page);
       assert.deepEqual(await cachedVersions(page), []);
       mixed = false;
       await page.locator('#try-again').click();
@@ -466,9 +470,7 @@ describe('deploys: a player always ends on a whole version', () => {
                 'the module from the server');
       await until(page, async (cacheName) => (await caches.keys()).includes(cacheName),
                   'the version kept again', name);
-      await until(page, async ([cacheName, files]) => (await (await caches.open(cacheName))
-                      .keys()).length === files, 'the version kept whole',
-                  [name, Object.keys(kept).length]);
+      await untilWhole(page, name, Object.keys(kept).length);
       assert.deepEqual((await cacheContents(page))[name], kept);
 
       await spoilCache();
@@ -479,6 +481,38 @@ describe('deploys: a player always ends on a whole version', () => {
                    /tumbrix\.(js|wasm) could not be fetched: there is no network/);
       await context.setOffline(false);
       await page.locator('#try-again').click();
+      await waitForScreen(page);
+      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      await server.close();
+    }
+  });
+
+  test('a cache left half filled is made whole again by the next visit, and plays offline',
+       { timeout: kLongTestMs }, async () => {
+    const server = await startServer();
+    const { context, page, errors } = await open(server.url);
+    try {
+      await waitForScreen(page);
+      await untilCached(page);
+      const [name] = await cachedVersions(page);
+      const kept = (await cacheContents(page))[name];
+      // As a browser that let some entries go: the module and an icon.
+      await page.evaluate(async (cacheName) => {
+        const cache = await caches.open(cacheName);
+        for (const request of await cache.keys())
+          if (/tumbrix\.wasm|icon-512/.test(request.url)) await cache.delete(request);
+      }, name);
+      assert.equal(Object.keys((await cacheContents(page))[name]).length,
+                   Object.keys(kept).length - 2);
+      await page.reload();
+      await waitForScreen(page);
+      await untilWhole(page, name, Object.keys(kept).length);
+      assert.deepEqual((await cacheContents(page))[name], kept);
+      await context.setOffline(true);
+      await page.reload();
       await waitForScreen(page);
       assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
       assert.deepEqual(errors, []);
@@ -533,13 +567,15 @@ describe('deploys: a player always ends on a whole version', () => {
 
 // Ways a request can fail, as the server answers it.
 const kFailures = {
-  missing: (response) => response.writeHead(404).end(),
-  'a server error': (response) => response.writeHead(500).end('broken'),
+  missing: (response) => answerError(response, 404),
+  'a server error': (response) => answerError(response, 500),
+  'a server that is down': (response) => answerError(response, 503, { 'Retry-After': '120' }),
   'an aborted connection': (response, request) => request.socket.destroy(),
-  'a cut-short answer': async (response, request, bytes) => {
+  // Broken off once the browser has the answer's headers: the file has begun to arrive.
+  'a cut-short answer': async (response, request, bytes, headersArrived) => {
     response.writeHead(200, { 'Content-Length': bytes.length, 'Cache-Control': 'no-store' });
     response.write(bytes.subarray(0, bytes.length >> 1));
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await headersArrived;
     request.socket.destroy();
   },
   'corrupt bytes': (response, request, bytes) => {
@@ -553,12 +589,18 @@ const kFailures = {
 describe('a failure to load says what happened', () => {
   const kCases = [
     ['tumbrix.js', 'missing', /tumbrix\.js is missing on the server/],
-    ['tumbrix.js', 'a server error', /tumbrix\.js could not be fetched: the server answered 500/],
+    ['tumbrix.js', 'a server error',
+     /tumbrix\.js could not be fetched: the server answered 500 Internal Server Error\./],
+    ['tumbrix.js', 'a server that is down',
+     /tumbrix\.js could not be fetched: the server answered 503 Service Unavailable\./],
     ['tumbrix.js', 'an aborted connection', /tumbrix\.js could not be fetched: there is no network/],
     ['tumbrix.js', 'a cut-short answer', /tumbrix\.js was cut short/],
     ['tumbrix.js', 'corrupt bytes', /tumbrix\.js is damaged/],
     ['tumbrix.wasm', 'missing', /tumbrix\.wasm is missing on the server/],
-    ['tumbrix.wasm', 'a server error', /tumbrix\.wasm could not be fetched: the server answered 500/],
+    ['tumbrix.wasm', 'a server error',
+     /tumbrix\.wasm could not be fetched: the server answered 500 Internal Server Error\./],
+    ['tumbrix.wasm', 'a server that is down',
+     /tumbrix\.wasm could not be fetched: the server answered 503 Service Unavailable\./],
     ['tumbrix.wasm', 'an aborted connection', /tumbrix\.wasm could not be fetched: there is no network/],
     ['tumbrix.wasm', 'a cut-short answer', /tumbrix\.wasm was cut short/],
     ['tumbrix.wasm', 'corrupt bytes', /tumbrix\.wasm is damaged/],
@@ -566,14 +608,22 @@ describe('a failure to load says what happened', () => {
   for (const [name, how, message] of kCases) {
     test(`${name}: ${how}; Try again loads the game once it is there`, async () => {
       let failing = true;
+      let headersArrived;
+      const arrived = new Promise((resolve) => { headersArrived = resolve; });
       const server = await startServer({
         handle: async (requested, request, response) => {
           if (!failing || requested !== name) return false;
-          await kFailures[how](response, request, await readFile(path.join(webFolder, name)));
+          await kFailures[how](response, request, await readFile(path.join(webFolder, name)),
+                               arrived);
           return true;
         },
       });
-      const { context, page, errors } = await open(server.url, { expectFailedRequests: true });
+      const { context, page, errors } = await open(server.url, {
+        expectFailedRequests: true,
+        beforeVisit: (page) => page.on('response', (response) => {
+          if (new URL(response.url()).pathname.endsWith(`/${name}`)) headersArrived();
+        }),
+      });
       try {
         await page.locator('#failure').waitFor({ state: 'visible' });
         assert.match(await page.locator('#failure-text').textContent(), message);

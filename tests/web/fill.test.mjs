@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import {
-  browserFixture, differingPixels, pressAt, readScreen, settledScreen, waitForScreen,
-  waitForScreenWhere,
+  browserFixture, differingPixels, dropFiles, encodePicture, pressAndWaitRead, pressAt, readScreen,
+  settledScreen, waitForScreen, waitForScreenWhere,
 } from './support.mjs';
 
 // The sound box, and the gap of black below it before the next box.
@@ -71,6 +71,105 @@ function measure(page) {
   });
 }
 
+// What keeps a control of the bar or the notice from being whole and within reach; empty when
+// nothing does. Each must show all its text (a control's on one line) and lie inside every box
+// that clips it and inside the screen, once scrolled to where the player can scroll, and be on
+// top there; no control may lie under another or over the game. The notice must read as lines,
+// not as a column.
+function barProblems(page) {
+  return page.evaluate(() => {
+    const problems = [];
+    const canvas = document.getElementById('screen').getBoundingClientRect();
+    const notice = document.getElementById('notice');
+    const shown = (element) => element.checkVisibility();
+    // The notice's own button (that hides it) goes with it.
+    const noticeBox = notice.parentElement;
+    const all = Array.from(document.querySelectorAll('#bar button, #bar label, #bar select'))
+        .filter(shown);
+    const controls = all.filter((element) => !noticeBox.contains(element));
+    const items = notice.checkVisibility() ? [...all, notice] : controls;
+    const name = (element) => element.id || element.tagName.toLowerCase() +
+                              ` "${(element.firstChild?.textContent || '').trim().slice(0, 20)}"`;
+    const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 &&
+                              a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+    const within = (a, b) => a.left >= b.left - 0.5 && a.right <= b.right + 0.5 &&
+                             a.top >= b.top - 0.5 && a.bottom <= b.bottom + 0.5;
+    const scrolls = (value) => value === 'auto' || value === 'scroll';
+    // The boxes that clip an element, innermost first, each with whether the player can scroll
+    // it either way; the screen last, which scrolls only where the page lets it.
+    const clippers = (element) => {
+      const found = [];
+      for (let box = element.parentElement; box && box !== document.body; box = box.parentElement) {
+        const style = getComputedStyle(box);
+        if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+        const r = box.getBoundingClientRect();
+        const rect = { left: r.left + box.clientLeft, top: r.top + box.clientTop };
+        rect.right = rect.left + box.clientWidth;
+        rect.bottom = rect.top + box.clientHeight;
+        found.push({ rect, x: scrolls(style.overflowX), y: scrolls(style.overflowY),
+                     name: name(box), scrollBy: (dx, dy) => box.scrollBy(dx, dy) });
+      }
+      const page = [document.documentElement, document.body].map((box) => getComputedStyle(box));
+      found.push({ rect: { left: 0, top: 0, right: innerWidth, bottom: innerHeight },
+                   x: page.every((style) => style.overflowX !== 'hidden'),
+                   y: page.every((style) => style.overflowY !== 'hidden'), name: 'the screen',
+                   scrollBy: (dx, dy) => window.scrollBy(dx, dy) });
+      return found;
+    };
+    // How far a box reaches past another, along one axis (negative: before it).
+    const past = (low, high, from, to) => (high > to + 0.5 ? high - to
+                                                           : low < from - 0.5 ? low - from : 0);
+    for (const element of items) {
+      const what = name(element);
+      const style = getComputedStyle(element);
+      if (element.scrollWidth > element.clientWidth && !scrolls(style.overflowX))
+        problems.push(`${what}: text cut off at the side`);
+      if (element.scrollHeight > element.clientHeight && !scrolls(style.overflowY))
+        problems.push(`${what}: text cut off below`);
+      if (element !== notice) {
+        for (const node of element.childNodes) {
+          if (node.nodeType !== Node.TEXT_NODE || !node.textContent.trim()) continue;
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          const tops = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top)));
+          if (tops.size > 1) problems.push(`${what}: its text on ${tops.size} lines`);
+        }
+      }
+      // Scrolled to, as the player can (each box that scrolls, from the innermost out), it is
+      // whole inside every box that clips it.
+      for (const clipper of clippers(element)) {
+        const box = element.getBoundingClientRect();
+        const { left, top, right, bottom } = clipper.rect;
+        clipper.scrollBy(clipper.x ? past(box.left, box.right, left, right) : 0,
+                         clipper.y ? past(box.top, box.bottom, top, bottom) : 0);
+      }
+      const reached = element.getBoundingClientRect();
+      for (const clipper of clippers(element)) {
+        if (!within(reached, clipper.rect))
+          problems.push(`${what}: out of reach in ${clipper.name}`);
+      }
+      const middle = document.elementFromPoint((reached.left + reached.right) / 2,
+                                               (reached.top + reached.bottom) / 2);
+      if (!element.contains(middle)) problems.push(`${what}: under ${middle && name(middle)}`);
+      for (let box = element; box; box = box.parentElement) box.scrollLeft = box.scrollTop = 0;
+      window.scrollTo(0, 0);
+    }
+    for (const element of controls) {
+      const box = element.getBoundingClientRect();
+      if (overlap(box, canvas)) problems.push(`${name(element)}: over the game`);
+      for (const other of items) {
+        if (other !== element && !other.contains(element) && !element.contains(other) &&
+            !(noticeBox.contains(other) && noticeBox.contains(element)) &&
+            overlap(box, other.getBoundingClientRect()))
+          problems.push(`${name(element)}: under or over ${name(other)}`);
+      }
+    }
+    if (items.includes(notice) && notice.getBoundingClientRect().width < 200)
+      problems.push(`the notice: a column ${notice.getBoundingClientRect().width} pixels wide`);
+    return problems;
+  });
+}
+
 // Whether every game pixel is a square of one colour on the canvas (drawn nearest, never
 // blended).
 function squarePixels(page) {
@@ -132,16 +231,14 @@ describe('the game fills the screen', () => {
         await waitForScreenWhere(page, (now) => differingPixels(now, before, kSoundBox) > 0,
                                  { what: `the sound box toggled on ${screen.what}` });
         const toggled = await settledScreen(page);
-        // Just below the box, and just right of it: black, no control. Each miss is followed
-        // by a press on the box; presses are taken in order, so once the box has turned, a
-        // miss that acted would show: the screen is exactly as after the box's last press.
+        // Just below the box, and just right of it: black, no control. Each miss, once the
+        // game has read it, is followed by a press on the box; presses are taken in order, so
+        // once the box has turned, a miss that acted would show: the screen is exactly as after
+        // the box's last press.
         let last = toggled;
         for (const [[x, y], expected] of [[[kSoundBox[0], kSoundBox[3] + 1], before],
                                           [[kSoundBox[2] + 1, kSoundBox[1]], toggled]]) {
-          await pressAt(page, x, y);
-          // A moment apart, so that the game reads the two presses one by one rather than as
-          // two presses at the last one's place.
-          await page.waitForTimeout(100);
+          await pressAndWaitRead(page, x, y);
           await pressAt(page, kSoundBox[2], kSoundBox[3]);
           await waitForScreenWhere(page, (now) => differingPixels(now, last, kSoundBox) > 0,
                                    { what: `the sound box turned after (${x}, ${y})` });
@@ -149,6 +246,18 @@ describe('the game fills the screen', () => {
           assert.equal(differingPixels(last, expected), 0,
                        `a press at (${x}, ${y}) on ${screen.what}`);
         }
+
+        // The bar at this size: as the page opens, then with every control shown (Default
+        // picture, once the player has a picture of their own) and the longest notice: a file
+        // refused, its long name without a space.
+        assert.deepEqual(await barProblems(page), [], `the bar on ${screen.what}`);
+        await dropFiles(page, [{ name: 'mine.dat', bytes: encodePicture(shared.picture) }]);
+        await page.locator('#default-picture').waitFor({ state: 'visible' });
+        await dropFiles(page, [{ name: `${'my-own-picture-'.repeat(4)}painted.png`,
+                                 bytes: Buffer.from('not a picture at all') }]);
+        await page.locator('#notice').waitFor({ state: 'visible' });
+        assert.deepEqual(await barProblems(page), [],
+                         `the bar with a notice on ${screen.what}`);
         assert.deepEqual(errors, []);
       } finally {
         await context.close();

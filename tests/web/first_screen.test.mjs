@@ -13,18 +13,24 @@ import {
 
 const shared = browserFixture({ serve: false });
 
-// A server that keeps the module back from `hold()` until `release()`.
+// A server that keeps the module back from `hold()` until `release()`; `hold()` returns a
+// promise that resolves once the module is asked for.
 async function serverHoldingModule() {
   let held = null;
+  let asked = () => {};
   let release = () => {};
   const server = await startServer({
     handle: async (name) => {
-      if (name === 'tumbrix.wasm' && held) await held;
+      if (name === 'tumbrix.wasm' && held) {
+        asked();
+        await held;
+      }
       return false;
     },
   });
   const hold = () => {
     held = new Promise((resolve) => { release = () => { held = null; resolve(); }; });
+    return new Promise((resolve) => { asked = resolve; });
   };
   return { server, hold, release: () => release() };
 }
@@ -136,10 +142,11 @@ describe('the first screen', () => {
       await dropFiles(page, [{ name: 'mine.dat', bytes: encodePicture(own) }]);
       await waitForScreenWhere(page, (screen) => differingPixels(screen, own) === 0);
       // The next visit, with the module held back: the canvas stays black until the game
-      // draws the player's picture, well past the time the early screen takes.
-      hold();
+      // draws the player's picture. The page asks for the module only once the first screen
+      // would have been on the screen.
+      const moduleAsked = hold();
       await page.reload({ waitUntil: 'load' });
-      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 500)));
+      await moduleAsked;
       assert.equal(await page.evaluate(() => window.tumbrixFirstScreen.shownMs), null);
       const black = new Int8Array(640 * 480);
       assert.equal(differingPixels(await readScreen(page), black), 0, 'something was drawn');

@@ -4,11 +4,34 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { afterEach, describe, test } from 'node:test';
+import { deflateSync, inflateSync } from 'node:zlib';
+
+import { pngChunk } from './png_file.mjs';
 
 import {
-  browserFixture, differingPixels, kLongTestMs, openGame, pagePoint, pitBox, pressAt,
-  readScreen, settledScreen, showsText, startServer, waitForScreen, waitForScreenWhere, webFolder,
+  browserFixture, differingPixels, kHeight, kLongTestMs, kWidth, openGame, pagePoint, pitBox,
+  pressAndWaitRead, pressAt, readScreen, settledScreen, showsText, startServer, waitForScreen, waitForScreenWhere,
+  webFolder,
 } from './support.mjs';
+
+// The first screen's rows as its PNG holds them: a filter byte, then two pixels a byte.
+const kRowBytes = 1 + kWidth / 2;
+
+// The PNG in base64 with its one IDAT chunk (whole, from its length to its CRC) replaced by what
+// `change(data, chunk)` makes of it.
+function withImageData(base64, change) {
+  const png = Buffer.from(base64, 'base64');
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    const end = at + 12 + length;
+    if (png.toString('latin1', at + 4, at + 8) === 'IDAT') {
+      const chunk = change(png.subarray(at + 8, end - 4), Buffer.from(png.subarray(at, end)));
+      return Buffer.concat([png.subarray(0, at), chunk, png.subarray(end)]).toString('base64');
+    }
+    at = end;
+  }
+  throw new Error('the first screen has no image data');
+}
 
 const kLowerPits = [8, 9, 10, 11, 12, 13];
 const kUpperPits = [1, 2, 3, 4, 5, 6];
@@ -79,12 +102,10 @@ describe('the page', () => {
           page, (screen) => differingPixels(screen, before, kSoundBox) > 0,
           { what: `the sound box toggled at ${JSON.stringify(options)}` });
       await settledScreen(page);
-      // Just below it, in the gap between two boxes: nothing. A press that acts follows, and
-      // presses are taken in order: once the box is back, a miss that acted would show.
-      await pressAt(page, kSoundBox[0], kSoundBox[3] + 1);
-      // A moment apart, so that the game reads the two presses one by one rather than as two
-      // presses at the last one's place.
-      await page.waitForTimeout(100);
+      // Just below it, in the gap between two boxes: nothing. A press that acts follows once
+      // the game has read this one, and presses are taken in order: once the box is back, a
+      // miss that acted would show.
+      await pressAndWaitRead(page, kSoundBox[0], kSoundBox[3] + 1);
       await pressAt(page, kSoundBox[2], kSoundBox[3]);
       await waitForScreenWhere(page, (screen) => differingPixels(screen, toggled, kSoundBox) > 0,
                                { what: `the sound box back at ${JSON.stringify(options)}` });
@@ -101,11 +122,12 @@ describe('the page', () => {
         () => document.getElementById('screen').getBoundingClientRect().height === 900);
     const box = await page.locator('#screen').boundingBox();
     const bar = await page.locator('#bar').boundingBox();
-    // The bar moves to the side, where it takes less from the game; the game is centred on
-    // black beside it.
+    // The bar moves to the side, where it takes less from the game: down the whole page, as
+    // wide as the room left of the game, which stands on black to its right.
     assert.equal(bar.height, 900);
-    const left = box.x - bar.width;
-    assert.ok(Math.abs(left - (1500 - box.x - box.width)) <= 1, `left edge ${box.x}`);
+    assert.ok(Math.abs(bar.x + bar.width - box.x) <= 1,
+              `bar ${JSON.stringify(bar)}, game at ${box.x}`);
+    assert.ok(box.x + box.width <= 1500, `right edge ${box.x + box.width}`);
   });
 
   test('Alt+Enter and the button toggle full screen; the space bar stays the game\'s', async () => {
@@ -127,11 +149,22 @@ describe('the page', () => {
     assert.equal(await fullScreen(), true, 'the space bar pressed the button');
   });
 
-  // The page's first screen, which is also the default picture, as a damaged copy holds it.
+  // The page's first screen, which is also the default picture, as a damaged copy holds it
+  // (in base64): cut or spoilt on the way, or a build's stream that is whole but of another
+  // size, every chunk's CRC right.
   const kDamagedPictures = [
     ['cut short', (png) => png.slice(0, png.length >> 1)],
     ['with bytes spoilt', (png) => png.slice(0, png.length >> 1) + 'AAAA' +
                                    png.slice((png.length >> 1) + 4)],
+    // Only the checksums tell: the chunk's CRC, and the stream's own at its end.
+    ['with its image data\'s last byte spoilt', (png) => withImageData(png, (data, chunk) => {
+      chunk[chunk.length - 5] ^= 0x01;
+      return chunk;
+    })],
+    ['with a whole stream of half its rows', (png) => withImageData(png, (data) => pngChunk(
+        'IDAT', deflateSync(inflateSync(data).subarray(0, (kRowBytes * kHeight) >> 1))))],
+    ['with a whole stream of a row too many', (png) => withImageData(png, (data) => pngChunk(
+        'IDAT', deflateSync(Buffer.concat([inflateSync(data), Buffer.alloc(kRowBytes)]))))],
   ];
   // The browser's inflater checks the data by zlib's checksum, the page's own by the chunks' CRCs.
   const kInflaters = [
@@ -191,6 +224,11 @@ describe('a picture of the player\'s own', () => {
     assert.match(await page.locator('#notice').textContent(), /broken\.dat could not be read/);
     assert.equal(await page.evaluate(() => window.sameDocument), true);
     assert.equal(await page.evaluate(() => localStorage.length), 0);
+    assert.equal(differingPixels(await readScreen(page), before), 0);
+    // Read, the notice is put away by its button, and the game is as it was.
+    await page.locator('#notice-close').click();
+    await page.locator('#notice').waitFor({ state: 'hidden' });
+    assert.ok(await page.locator('#notice-close').isHidden());
     assert.equal(differingPixels(await readScreen(page), before), 0);
   });
 });

@@ -50,7 +50,15 @@ export function stampFolder(folder, version, firstScreen = builtFirstScreen) {
   execFileSync('python3', [stampScript, folder, pageTemplate, workerTemplate, firstScreen, version]);
 }
 
-// Serves the web folder; `missing` names files that answer 404 as if they were not there, and
+// A server's error answer as web servers give it: an HTML page that says what went wrong.
+export function answerError(response, status, headers = {}) {
+  const text = `${status} ${http.STATUS_CODES[status]}`;
+  response.writeHead(status, { 'Content-Type': 'text/html; charset=utf-8', ...headers })
+      .end(`<!doctype html>\n<title>${text}</title>\n<h1>${text}</h1>\n`);
+}
+
+// Serves the web folder; `missing` names files that answer 404 as if they were not there (as
+// every file the folder lacks), and
 // `handle(name, request, response)` may answer a request itself (returning true when it has);
 // with `compress`, answers go gzipped to a browser that takes them so.
 export async function startServer({ folder = webFolder, missing = [], handle = null,
@@ -63,7 +71,7 @@ export async function startServer({ folder = webFolder, missing = [], handle = n
     if (handle && await handle(path.basename(name), request, response)) return;
     const file = path.join(folder, path.normalize(name));
     if (!file.startsWith(folder) || missing.includes(path.basename(file))) {
-      response.writeHead(404).end();
+      answerError(response, 404);
       return;
     }
     try {
@@ -77,7 +85,7 @@ export async function startServer({ folder = webFolder, missing = [], handle = n
       }
       response.writeHead(200, headers).end(body);
     } catch {
-      response.writeHead(404).end();
+      answerError(response, 404);
     }
   });
   // Connections kept alive would hold close() up.
@@ -134,16 +142,22 @@ export function browserFixture({ serve = true } = {}) {
 export const kLongTestMs = 240000;
 
 // A page of the game in a context of its own, made with every option given (viewport, device
-// scale factor, touch, mobile); every console error and uncaught exception is kept in `errors`.
-export async function openGame(browser, url, { initScript = null, ...options } = {}) {
+// scale factor, touch, mobile); every console error and uncaught exception is kept in `errors`,
+// but for console lines that `ignoredErrors` matches. `beforeVisit(page)` runs before the page
+// is opened.
+export async function openGame(browser, url, { initScript = null, ignoredErrors = null,
+                                               beforeVisit = null, ...options } = {}) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 }, ...options });
   if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const errors = [];
   page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
+    if (message.type() !== 'error') return;
+    if (ignoredErrors && ignoredErrors.test(message.text())) return;
+    errors.push(message.text());
   });
   page.on('pageerror', (error) => errors.push(String(error)));
+  if (beforeVisit) await beforeVisit(page);
   await page.goto(url);
   return { context, page, errors };
 }
@@ -258,6 +272,30 @@ export async function pagePoint(page, x, y) {
 export async function pressAt(page, x, y, button = 'left') {
   const point = await pagePoint(page, x, y);
   await page.mouse.click(point.x, point.y, { button });
+}
+
+// Presses at (x, y) and returns once the game has read the press: it has gone back to waiting
+// since the press came. Two presses read in one pass count as one, at the last one's place; a
+// press that must be judged on its own is made with this.
+export async function pressAndWaitRead(page, x, y, button = 'left') {
+  await page.evaluate(() => {
+    const game = window.tumbrix;
+    // Each run of the game hands the page its wait afresh.
+    if (!game.wait.counted) {
+      const wait = game.wait;
+      game.wait = Object.assign((milliseconds) => {
+        ++game.waitsSincePress;
+        return wait(milliseconds);
+      }, { counted: true });
+    }
+    if (game.waitsSincePress === undefined) {
+      // Before the game's own listener on the canvas.
+      window.addEventListener('mousedown', () => { game.waitsSincePress = 0; }, true);
+    }
+    game.waitsSincePress = null;
+  });
+  await pressAt(page, x, y, button);
+  await page.waitForFunction(() => window.tumbrix.waitsSincePress > 0, null, { timeout: 20000 });
 }
 
 // Polls the canvas until `check(screen)` holds; returns that screen.

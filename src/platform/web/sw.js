@@ -57,23 +57,10 @@ self.addEventListener('install', (event) => {
   })());
 });
 
-// Whether a cache is one of this copy's: named so, or (from before caches were named by where
-// they are served) holding only files beside this worker.
-async function ownCache(name) {
-  if (name.startsWith(kCachePrefix)) return true;
-  if (!name.startsWith('tumbrix-')) return false;
-  const requests = await (await caches.open(name)).keys();
-  return requests.every((request) => {
-    const url = new URL(request.url);
-    const folder = new URL('./', url).href;
-    return folder === self.registration.scope;
-  });
-}
-
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys())
-      if (name !== kCache && await ownCache(name)) await caches.delete(name);
+      if (name !== kCache && name.startsWith(kCachePrefix)) await caches.delete(name);
     await self.clients.claim();
   })());
 });

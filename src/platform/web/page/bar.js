@@ -1,20 +1,24 @@
 // The bar above or beside the game: full screen, the player's own picture (chosen or dropped on
 // the page), the way back to the default picture, the computer's level, and the notice that says
-// what happened.
+// what happened, which the player may hide.
 import { toggleFullScreen } from './screen.js';
 
 const notice = document.getElementById('notice');
+const noticeBox = document.getElementById('notices');  // the notice and its button
 const defaultPictureButton = document.getElementById('default-picture');
 const pictureInput = document.getElementById('picture');
 
 export function say(text) {
   notice.textContent = text;
   notice.hidden = false;
+  noticeBox.hidden = false;
 }
 
 // Hides the notice; with `text`, only while it still says that.
 export function unsay(text = null) {
-  if (text === null || notice.textContent === text) notice.hidden = true;
+  if (text !== null && notice.textContent !== text) return;
+  notice.hidden = true;
+  noticeBox.hidden = true;
 }
 
 export function offerDefaultPicture(offered) {
@@ -51,6 +55,10 @@ export function installBar({ takePictures, useDefaultPicture, computerLevel, cho
       if (entry && entry.isDirectory) folders.add(entry.name);
     }
     takePictures(event.dataTransfer && Array.from(event.dataTransfer.files), folders);
+  });
+  document.getElementById('notice-close').addEventListener('click', (event) => {
+    event.currentTarget.blur();
+    unsay();
   });
   defaultPictureButton.addEventListener('click', () => {
     offerDefaultPicture(false);

@@ -5,7 +5,7 @@
 import { kHeight, kWidth } from './constants.js';
 
 const kBarHeight = 28;  // the bar across the top
-const kBarWidth = 128;  // the bar down the left side
+const kBarWidth = 160;  // the bar down the left side, at its narrowest
 
 // Sets the game's place and the page's classes; returns the whole factor the canvas is drawn at.
 export function layOutPage() {
@@ -31,6 +31,9 @@ export function layOutPage() {
   root.style.setProperty('--y', `${y}px`);
   root.style.setProperty('--w', `${deviceWidth / ratio}px`);
   root.style.setProperty('--h', `${deviceHeight / ratio}px`);
+  // Down the side, the bar takes the whole room left of the game.
+  root.style.setProperty('--bar-width', `${Math.max(kBarWidth, Math.floor(x))}px`);
+  root.style.setProperty('--bar-height', `${kBarHeight}px`);
   root.style.setProperty('--turn-y', `${y + deviceHeight / ratio + 12}px`);
   root.classList.toggle('side', side);
   root.classList.toggle('full', full);
