@@ -44,6 +44,8 @@ window.tumbrix = page;
 
 let game = null;  // the module and its script
 const askedLevel = levelFromAddress();
+// The level the game starts with, the computer's box ticked; null when none is named, and the
+// game starts as it always did.
 let computerLevel = askedLevel.level || storedLevel();
 let picture = null;  // the picture's promise: its bytes, or null when there is none
 
@@ -60,7 +62,7 @@ function startGame() {
   const Module = {
     tumbrix: page,
     // The desktop's option, read by the program's own command line.
-    arguments: [`--computer=${computerLevel}`],
+    arguments: computerLevel ? [`--computer=${computerLevel}`] : [],
     instantiateWasm(imports, receive) {
       // The game starts in a task of its own, not after the script's in the same one.
       WebAssembly.instantiate(starting.compiled, imports)
@@ -116,12 +118,13 @@ async function startFailed(failed, error) {
   showFailure(error);
 }
 
-// Another level starts a new game with it, as another picture does.
+// Another level is handed to the running game: the player plays the computer at it, in the
+// game in progress or in a new one. A game that has ended starts again with it.
 function chooseComputer(level) {
   computerLevel = level;
   keepLevel(level);
   unsay();
-  if (game) startGame();
+  if (game && page.status === null && page.request) page.request(level);
 }
 
 page.gameEnded = (status, text) => {
@@ -217,7 +220,7 @@ function start() {
   installScreen();
   installBar({
     takePictures,
-    computerLevel,
+    computerLevel: computerLevel || kComputerLevels[0],
     chooseComputer,
     useDefaultPicture: () => {
       forgetPicture();
@@ -227,7 +230,7 @@ function start() {
   });
   if (askedLevel.unknown !== undefined) {
     say(`The address asks for a computer "${askedLevel.unknown}", which is none of ` +
-        `${kComputerLevels.join(', ')}: the computer plays ${computerLevel}.`);
+        `${kComputerLevels.join(', ')}: the computer plays ${computerLevel || kComputerLevels[0]}.`);
   }
   document.getElementById('try-again').addEventListener('click', load);
   playAgain.addEventListener('click', startGame);
