@@ -1,6 +1,7 @@
 // The Windows program, as unpacked from its ZIP, under Wine on a virtual X display: its first
-// screen against the picture file's, a deal, a move, every way it ends, and every reason it ends
-// at start-up said in a box. Run by
+// screen against the picture file's, a deal, a move, every way it ends, every reason it ends
+// at start-up said in a box, a named level played by the computer, and the command line's
+// answers, the same as the native program's. Run by
 // scripts/windows --test, which makes the Wine prefix and the display and names the folder
 // (TUMBRIX_WINDOWS_FOLDER).
 #include <gtest/gtest.h>
@@ -23,9 +24,11 @@
 #include "platform/platform.h"
 #include "shell/background_picture.h"
 #include "shell/command_line.h"
+#include "support/command_line_cases.h"
 #include "support/waiting.h"
 #include "support/x11_snapshot.h"
 #include "support/x11_window.h"
+#include "view/control_layout.h"
 
 namespace tumbrix {
 namespace {
@@ -184,7 +187,11 @@ Image PictureImage(const platform::Screen& picture) {
 // What a case does to the running program.
 enum class Step {
   kFirstScreenIsThePicture,
+  // The picture, with the computer-opponent box ticked as its toggle ticks it.
+  kFirstScreenHasTheComputerBoxTicked,
+  kComputerMovesFirstTicked,  // a click on the fifth box, its cross seen
   kSpaceDeals,
+  kComputerOpens,  // the computer empties the case's `opening_pit` first
   kClickSowsPit9,
   kEscape,
   kCloseBox,
@@ -197,6 +204,8 @@ enum class Step {
 enum class From {
   kZip,                // a folder with what the ZIP holds, or only the program
   kInstallerShortcut,  // the Start menu entry the installer made (TUMBRIX_WINDOWS_SHORTCUT)
+  // Its entry for the strong computer (TUMBRIX_WINDOWS_STRONG_SHORTCUT)
+  kStrongShortcut,
 };
 
 // The picture beside the program.
@@ -216,6 +225,8 @@ struct WineCase {
   // What its box says where it shows one: the start of the text; the text is also what the
   // program wrote on its two streams, console first.
   const char* box = nullptr;
+  std::vector<std::string> arguments = {};  // after the program's name, from the ZIP
+  int opening_pit = 0;                      // for kComputerOpens
 };
 
 void PrintTo(const WineCase& c, std::ostream* out) { *out << c.name; }
@@ -276,9 +287,14 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
 
   void Start() {
     std::vector<std::string> command{"wine", "tumbrix.exe"};
-    if (GetParam().from == From::kInstallerShortcut) {
-      const char* shortcut = std::getenv("TUMBRIX_WINDOWS_SHORTCUT");
-      if (shortcut == nullptr) GTEST_FAIL() << "no TUMBRIX_WINDOWS_SHORTCUT: no installed game";
+    command.insert(command.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    const bool started_through_start = GetParam().from != From::kZip;
+    if (started_through_start) {
+      const char* name = GetParam().from == From::kInstallerShortcut
+                             ? "TUMBRIX_WINDOWS_SHORTCUT"
+                             : "TUMBRIX_WINDOWS_STRONG_SHORTCUT";
+      const char* shortcut = std::getenv(name);
+      if (shortcut == nullptr) GTEST_FAIL() << "no " << name << ": no installed game";
       // Started as the Start menu starts it: in the folder the shortcut names.
       command = {"wine", "start", "/wait", shortcut};
     }
@@ -295,7 +311,6 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
           for (const WindowPlace& window : WindowsNamed("Tumbrix"))
             if (window.width >= kScreenWidth) window_ = window;
           // `start` may return before the game it started has even shown its window.
-          const bool started_through_start = GetParam().from == From::kInstallerShortcut;
           return !window_.id.empty() || (!started_through_start && game_->HasEnded());
         },
         kStartTimeoutSeconds))
@@ -305,15 +320,15 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
         << game_->OutputFile("stdout.txt") << game_->OutputFile("stderr.txt");
   }
 
-  // Where in the window the 640 x 480 picture sits: Wine draws the frame itself, without a
-  // window manager. Found where the picture shows whole, every pixel of it.
-  bool FindClientArea() {
+  // Where in the window the 640 x 480 first screen sits: Wine draws the frame itself, without a
+  // window manager. Found where `first_screen` shows whole, every pixel of it.
+  bool FindClientArea(const Image& first_screen) {
     return WaitFor(
         [&] {
           const Snapshot snapshot = TakeSnapshot();
           for (int dy = 0; dy + kScreenHeight <= window_.height; ++dy)
             for (int dx = 0; dx + kScreenWidth <= window_.width; ++dx) {
-              if (Cut(snapshot, window_.left + dx, window_.top + dy) == *first_screen_) {
+              if (Cut(snapshot, window_.left + dx, window_.top + dy) == first_screen) {
                 client_left_ = window_.left + dx;
                 client_top_ = window_.top + dy;
                 return true;
@@ -343,8 +358,56 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
   void Take(Step step) {
     switch (step) {
       case Step::kFirstScreenIsThePicture:
-        ASSERT_TRUE(FindClientArea()) << "the first screen never equalled the picture";
+        ASSERT_TRUE(FindClientArea(*first_screen_))
+            << "the first screen never equalled the picture";
         break;
+      case Step::kFirstScreenHasTheComputerBoxTicked: {
+        // The fourth box's cross in light magenta, the fifth's outline white and its cross
+        // black: what ticking the fourth draws.
+        platform::Screen ticked = *picture_;
+        const ControlRect cross = OptionBoxRect(3).Inset(1);
+        ticked.DrawLine(cross.left, cross.bottom, cross.right, cross.top, 13);
+        ticked.DrawLine(cross.left, cross.top, cross.right, cross.bottom, 13);
+        const ControlRect fifth = OptionBoxRect(4);
+        ticked.DrawBox(fifth.left, fifth.top, fifth.right, fifth.bottom, 15);
+        const ControlRect fifth_cross = fifth.Inset(1);
+        ticked.DrawLine(fifth_cross.left, fifth_cross.top, fifth_cross.right, fifth_cross.bottom,
+                        0);
+        ticked.DrawLine(fifth_cross.left, fifth_cross.bottom, fifth_cross.right, fifth_cross.top,
+                        0);
+        ASSERT_TRUE(FindClientArea(PictureImage(ticked)))
+            << "the first screen never showed the picture with the computer-opponent box ticked";
+        break;
+      }
+      case Step::kComputerMovesFirstTicked: {
+        const ControlRect fifth = OptionBoxRect(4);
+        RunCommand("xdotool mousemove " + std::to_string(client_left_ + fifth.left + 7) + " " +
+                   std::to_string(client_top_ + fifth.top + 7) + " click 1");
+        // A key read in the same pass as the press would take the pass: the cross comes first.
+        ASSERT_TRUE(WaitFor([&] {
+          const Snapshot snapshot = TakeSnapshot();
+          for (int i = 1; i <= 14; ++i)
+            if (snapshot.At(client_left_ + fifth.left + i, client_top_ + fifth.top + i) !=
+                kPalette[13])
+              return false;
+          return true;
+        })) << "the fifth box was not ticked";
+        break;
+      }
+      case Step::kComputerOpens: {
+        // From a fresh deal, the first upper pit to be emptied.
+        std::vector<int> emptied;
+        ASSERT_TRUE(WaitFor([&] {
+          const Snapshot snapshot = TakeSnapshot();
+          for (int pit = 1; pit <= 6; ++pit) {
+            const auto [x1, y1, x2, y2] = PitInside(pit);
+            if (Changed(snapshot, x1, y1, x2, y2) == 0) emptied.push_back(pit);
+          }
+          return !emptied.empty();
+        })) << "the computer did not move";
+        EXPECT_EQ(emptied, std::vector<int>{GetParam().opening_pit});
+        break;
+      }
       case Step::kSpaceDeals:
         RunCommand("xdotool key --window " + window_.id + " space");
         ASSERT_TRUE(WaitFor([&] {
@@ -423,7 +486,6 @@ Image* WineWindowTest::first_screen_ = nullptr;
 TEST_P(WineWindowTest, PlaysAndEndsAsOnLinux) {
   const WineCase& wine_case = GetParam();
   Start();
-  if (IsSkipped()) return;
   ASSERT_FALSE(HasFatalFailure());
   for (const Step step : wine_case.steps) {
     Take(step);
@@ -503,19 +565,38 @@ INSTANTIATE_TEST_SUITE_P(
                  Picture::kMissing,
                  {Step::kFirstScreenIsThePicture, Step::kEscape},
                  0,
-                 ""}),
+                 ""},
+        // A named level ticks the computer-opponent box, and the computer plays at it: at 3
+        // stones a pit `good` opens with the first pit, `strong` with the second (the game's
+        // own computer, with the third).
+        WineCase{"ANamedLevelIsPlayed",
+                 From::kZip,
+                 Picture::kPresent,
+                 {Step::kFirstScreenHasTheComputerBoxTicked, Step::kComputerMovesFirstTicked,
+                  Step::kSpaceDeals, Step::kComputerOpens, Step::kEscape},
+                 0,
+                 "",
+                 nullptr,
+                 {"--computer", "good"},
+                 1},
+        WineCase{"TheStrongEntryPlaysTheStrongComputer",
+                 From::kStrongShortcut,
+                 Picture::kMissing,
+                 {Step::kFirstScreenHasTheComputerBoxTicked, Step::kComputerMovesFirstTicked,
+                  Step::kSpaceDeals, Step::kComputerOpens, Step::kEscape},
+                 0,
+                 "",
+                 nullptr,
+                 {},
+                 2}),
     [](const ::testing::TestParamInfo<WineCase>& case_info) { return case_info.param.name; });
 
-// The command line on Windows: the same options, answered on the console the program was given
-// and in a message box, since a player who starts it without one sees nothing else. No game
-// window opens; the box is all there is.
-struct WineCommandLineCase {
-  const char* name;
-  std::vector<std::string> arguments;
-  int status;
-  std::string out;  // standard output, whole
-  std::string err;  // standard error, whole
-};
+// The command line on Windows: the native program's cases, answered on the console the program
+// was given and in a message box, since a player who starts it without one sees nothing else. No
+// game window opens; the box is all there is. The words go through Wine as UTF-16, the way
+// Windows hands them over.
+using testing::AnswerCase;
+using testing::AnswerCases;
 
 // Text as a Windows program prints it: every line ends in CR LF.
 std::string WindowsLines(const std::string& text) {
@@ -524,9 +605,7 @@ std::string WindowsLines(const std::string& text) {
   return lines;
 }
 
-void PrintTo(const WineCommandLineCase& c, std::ostream* out) { *out << c.name; }
-
-class WineCommandLineTest : public ::testing::TestWithParam<WineCommandLineCase> {
+class WineCommandLineTest : public ::testing::TestWithParam<AnswerCase> {
  protected:
   void SetUp() override {
     const char* windows_folder = std::getenv("TUMBRIX_WINDOWS_FOLDER");
@@ -552,10 +631,12 @@ class WineCommandLineTest : public ::testing::TestWithParam<WineCommandLineCase>
 };
 
 TEST_P(WineCommandLineTest, AnswersInABoxAndOnTheConsole) {
-  const WineCommandLineCase& c = GetParam();
+  const AnswerCase& c = GetParam();
   std::vector<std::string> command{"wine", "tumbrix.exe"};
   command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-  Program program(folder_, command, {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
+  // Wine reads the words in the locale's character set: UTF-8, as they are written here.
+  Program program(folder_, command,
+                  {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}, {"LC_ALL", "C.UTF-8"}});
   ASSERT_TRUE(program.started());
   std::vector<WindowPlace> shown;
   ASSERT_TRUE(WaitFor(
@@ -577,68 +658,15 @@ TEST_P(WineCommandLineTest, AnswersInABoxAndOnTheConsole) {
     return WaitFor([&] { return program.HasEnded(); }, 2.0);
   })) << "the box was not answered";
   EXPECT_EQ(program.Reap(), c.status);
-  EXPECT_EQ(program.OutputFile("stdout.txt"), c.out);
-  EXPECT_EQ(program.OutputFile("stderr.txt"), c.err);
+  EXPECT_EQ(program.OutputFile("stdout.txt"), WindowsLines(c.out));
+  EXPECT_EQ(program.OutputFile("stderr.txt"), WindowsLines(c.err));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UnderWine, WineCommandLineTest,
-    ::testing::Values(
-        WineCommandLineCase{"Help", {"--help"}, 0, WindowsLines(UsageText()), ""},
-        WineCommandLineCase{"Version", {"--version"}, 0, "tumbrix " TUMBRIX_VERSION "\r\n", ""},
-        WineCommandLineCase{"UnknownLevel",
-                            {"--computer=bogus"},
-                            2,
-                            "",
-                            "tumbrix: unknown level 'bogus'; the levels are classic, good and "
-                            "strong\r\nTry 'tumbrix --help'.\r\n"}),
-    [](const ::testing::TestParamInfo<WineCommandLineCase>& case_info) {
-      return case_info.param.name;
-    });
-
-// The installer's entry for the strong computer starts the game with that level: a level the
-// program refused would show a box instead of the game's window. (`start` does not wait for what
-// a link starts, so the game is watched by its window.)
-TEST(WineStrongShortcutTest, StartsTheGameAndEscEndsIt) {
-  const char* shortcut = std::getenv("TUMBRIX_WINDOWS_STRONG_SHORTCUT");
-  if (shortcut == nullptr || std::getenv("WINEPREFIX") == nullptr)
-    GTEST_FAIL() << "needs TUMBRIX_WINDOWS_STRONG_SHORTCUT and WINEPREFIX: run by scripts/windows "
-                    "--test after the installer";
-  const fs::path folder =
-      fs::temp_directory_path() / ("tumbrix_wine_strong_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  {
-    Program start(folder, {"wine", "start", "/wait", shortcut},
-                  {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
-    ASSERT_TRUE(start.started());
-    std::string window;
-    std::string box;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-          for (const WindowPlace& place : ShownWindows())
-            (place.width >= kScreenWidth ? window : box) = place.id;
-          return !window.empty() || !box.empty();
-        },
-        kStartTimeoutSeconds))
-        << "nothing started";
-    EXPECT_TRUE(box.empty()) << "the game said something in a box";
-    EXPECT_FALSE(window.empty()) << "no game window";
-    // Whatever came up goes again, so that the next test has the display to itself.
-    EXPECT_TRUE(WaitFor([&] {
-      const std::vector<WindowPlace> windows = ShownWindows();
-      for (const WindowPlace& place : windows) {
-        const std::string press = place.width >= kScreenWidth
-                                      ? "xdotool key --window " + place.id + " Escape 2>/dev/null"
-                                      : ClickOk(place);
-        [[maybe_unused]] const int ignored = std::system(press.c_str());
-      }
-      return windows.empty();
-    })) << "Esc did not end the game";
-    EXPECT_TRUE(WaitFor([&] { return start.HasEnded(); }));
-  }
-  fs::remove_all(folder);
-  ExpectNoKeyHeld();
-}
+INSTANTIATE_TEST_SUITE_P(UnderWine, WineCommandLineTest,
+                         ::testing::ValuesIn(AnswerCases(TUMBRIX_VERSION)),
+                         [](const ::testing::TestParamInfo<AnswerCase>& case_info) {
+                           return case_info.param.name;
+                         });
 
 }  // namespace
 }  // namespace tumbrix
