@@ -339,6 +339,13 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
         kStartTimeoutSeconds);
   }
 
+  // The game's window once it shows: the one found at the start may be an earlier game's,
+  // closed but not yet gone.
+  void TakeShownWindow() {
+    for (const WindowPlace& window : ShownWindows())
+      if (window.width >= kScreenWidth) window_ = window;
+  }
+
   std::uint32_t PictureAt(int x, int y) const {
     return kPalette[static_cast<std::size_t>(picture_->Pixel(x, y))];
   }
@@ -360,6 +367,7 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
       case Step::kFirstScreenIsThePicture:
         ASSERT_TRUE(FindClientArea(*first_screen_))
             << "the first screen never equalled the picture";
+        TakeShownWindow();
         break;
       case Step::kFirstScreenHasTheComputerBoxTicked: {
         // The fourth box's cross in light magenta, the fifth's outline white and its cross
@@ -377,6 +385,7 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
                         0);
         ASSERT_TRUE(FindClientArea(PictureImage(ticked)))
             << "the first screen never showed the picture with the computer-opponent box ticked";
+        TakeShownWindow();
         break;
       }
       case Step::kComputerMovesFirstTicked: {

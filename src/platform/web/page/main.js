@@ -30,7 +30,6 @@ const page = {
   toneLog: null,  // an array: every tone queued, as [frequency_hz, duration_units]
   runtimeReady: false,
   pictureBytes: null,  // the picture file's bytes the game reads; null when there is none
-  moduleArguments: null,  // the command line the game was started with
   show: showScreen,
   // Since navigation began: the first screen on the page, the build's picture of it or the
   // game's own, whichever came first.
@@ -84,7 +83,6 @@ function startGame() {
     print: () => {},
     printErr: () => {},
   };
-  page.moduleArguments = Module.arguments.slice();
   try {
     starting.run(Module);
   } catch (error) {
