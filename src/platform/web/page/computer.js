@@ -4,6 +4,8 @@
 import { kStoredComputerKey } from './storage.js';
 
 export const kComputerLevels = ['classic', 'good', 'strong'];
+// The level the computer plays at once its box is ticked, when none is named.
+export const kDefaultLevel = 'classic';
 
 function isLevel(text) {
   return kComputerLevels.includes(text);

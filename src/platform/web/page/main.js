@@ -2,7 +2,9 @@
 // explains every failure, takes the player's own picture and makes the page an app that plays
 // offline.
 import { installBar, offerDefaultPicture, say, unsay } from './bar.js';
-import { keepLevel, kComputerLevels, levelFromAddress, storedLevel } from './computer.js';
+import {
+  kDefaultLevel, keepLevel, kComputerLevels, levelFromAddress, storedLevel,
+} from './computer.js';
 import {
   dropCachedVersion, keepVersion, loadModule, LoadFailure, mayBeCached,
 } from './loader.js';
@@ -218,7 +220,7 @@ function start() {
   installScreen();
   installBar({
     takePictures,
-    computerLevel: computerLevel || kComputerLevels[0],
+    computerLevel: computerLevel || kDefaultLevel,
     chooseComputer,
     useDefaultPicture: () => {
       forgetPicture();
@@ -228,7 +230,7 @@ function start() {
   });
   if (askedLevel.unknown !== undefined) {
     say(`The address asks for a computer "${askedLevel.unknown}", which is none of ` +
-        `${kComputerLevels.join(', ')}: the computer plays ${computerLevel || kComputerLevels[0]}.`);
+        `${kComputerLevels.join(', ')}: the computer plays ${computerLevel || kDefaultLevel}.`);
   }
   document.getElementById('try-again').addEventListener('click', load);
   playAgain.addEventListener('click', startGame);
