@@ -1,10 +1,13 @@
 // The game on the desktop. Its command line chooses the computer's level; the picture file is
 // looked up in the current directory.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/command_arguments.h"
 #include "platform/desktop/desktop.h"
 #include "platform/fatal_message.h"
 #include "platform/platform.h"
@@ -29,7 +32,8 @@ class KeptConsole final : public tumbrix::Console {
   std::string& kept_;
 };
 
-// The usage, the version or a refusal: answered before any window or device is opened.
+// The usage, the version or a refusal: answered before any window or device is opened. An
+// answer that cannot be written (a full disk, a closed output) fails, as in GNU tools.
 int AnswerWithoutPlaying(const tumbrix::CommandLine& command_line) {
   using Request = tumbrix::CommandLine::Request;
   if (command_line.request == Request::kRefuse) {
@@ -41,15 +45,24 @@ int AnswerWithoutPlaying(const tumbrix::CommandLine& command_line) {
   const std::string text = command_line.request == Request::kShowUsage
                                ? tumbrix::UsageText()
                                : tumbrix::VersionText(TUMBRIX_VERSION);
+  errno = 0;
   std::cout << text << std::flush;
+  const int write_error = errno;
   tumbrix::platform::ShowInformationMessage(text);
+  if (!std::cout && tumbrix::platform::StandardOutputGiven()) {
+    std::cerr << "tumbrix: write error"
+              << (write_error != 0 ? std::string(": ") + std::strerror(write_error) : "") << '\n'
+              << std::flush;
+    return 1;
+  }
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> words = tumbrix::platform::CommandArguments(argc, argv);
+  const std::vector<std::string_view> arguments(words.begin(), words.end());
   const tumbrix::CommandLine command_line = tumbrix::ParseCommandLine(arguments);
   if (command_line.request != tumbrix::CommandLine::Request::kPlay)
     return AnswerWithoutPlaying(command_line);

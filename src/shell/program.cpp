@@ -31,11 +31,12 @@ std::string TwoDigitCount(std::size_t stones) {
 }  // namespace
 
 Program::Program(platform::Platform& platform, Console& console, Console& errors,
-                 ComputerLevel computer_level)
+                 std::optional<ComputerLevel> named_level)
     : platform_(platform),
       console_(console),
       errors_(errors),
-      computer_level_(computer_level),
+      named_level_(named_level),
+      computer_level_(named_level.value_or(ComputerLevel::kClassic)),
       view_(platform, state_.settings, random_),
       game_{state_, view_, random_},
       controls_{view_, game_, quit_requested_} {}
@@ -73,6 +74,9 @@ std::optional<int> Program::StartUp() {
     errors_.Write("tumbrix: picture file " + *picture + ": " + *read_error + '\n');
     return 1;
   }
+  // A player who names a level asks for the computer: its box is ticked as the toggle ticks it,
+  // before sound is switched on, so silently.
+  if (named_level_) ToggleOption(controls_, kComputerOpponentCode);
 
   state_.settings.SetStartUpDefaults();
   random_.Seed(platform_.TimeOfDaySeconds());
@@ -130,6 +134,20 @@ bool Program::RunPass() {
   }
   if (!acted && !(state_.computer_in_game != 0 && state_.turn == -1)) RestUntilInput();
   return true;
+}
+
+void Program::PlayComputer(ComputerLevel level) {
+  computer_level_ = level;
+  const bool tick = state_.settings.ComputerOpponent() == 0;
+  // Undealt, over, or between two players: the computer gets a game of its own.
+  const bool game_in_progress =
+      SideHasStones(state_.board, 0) != 0 || SideHasStones(state_.board, 1) != 0;
+  const bool new_game = state_.computer_in_game == 0 || !game_in_progress;
+  if (!tick && !new_game) return;
+  PointerService(kHidePointer);
+  if (tick) ToggleOption(controls_, kComputerOpponentCode);
+  if (new_game) NewGameOrQuit(controls_, kNewGameCode);
+  PointerService(kShowPointer);
 }
 
 void Program::ExpireReadout() {

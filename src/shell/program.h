@@ -26,9 +26,11 @@ class Console {
 class Program {
  public:
   // Fatal start-up messages go to `console`; a picture file that cannot be read is reported on
-  // `errors`. The computer plays at `computer_level` whenever it is in a game.
+  // `errors`. A level named on the command line is the computer's, and its opponent box is
+  // ticked over the picture at start-up; with none, the game starts as it always did and the
+  // computer plays classic.
   Program(platform::Platform& platform, Console& console, Console& errors,
-          ComputerLevel computer_level = ComputerLevel::kClassic);
+          std::optional<ComputerLevel> named_level = std::nullopt);
 
   // Runs start-up and then the main loop until the user quits; returns the exit status.
   int Run();
@@ -38,6 +40,10 @@ class Program {
   std::optional<int> StartUp();
   // One pass of the main loop; false once the program has ended.
   bool RunPass();
+  // The player asks, from outside the game (the page's level list), to play the computer at
+  // `level`: between two passes, its opponent box is ticked as the box's toggle ticks it, and
+  // unless the computer is in the game in progress, a new game starts against it.
+  void PlayComputer(ComputerLevel level);
 
   const GameState& state() const { return state_; }
   std::int16_t count_readout_enabled() const { return count_readout_enabled_; }
@@ -55,6 +61,7 @@ class Program {
   platform::Platform& platform_;
   Console& console_;
   Console& errors_;
+  std::optional<ComputerLevel> named_level_;
   ComputerLevel computer_level_;
   GameState state_;
   RandomGenerator random_;

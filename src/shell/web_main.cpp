@@ -1,6 +1,8 @@
 // The game in a browser page: the same program as on the desktop, on the web backend. What the
 // desktop prints (a fatal start-up message) goes to the page as text. The page starts the module
-// with the level of its bar as the desktop's option, --computer=LEVEL.
+// with the desktop's option, --computer=LEVEL, when the address or the player's earlier choice
+// names a level, and hands the running game the level its bar chooses.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,15 @@ std::string AnswerWithoutPlaying(const tumbrix::CommandLine& command_line) {
   return "tumbrix: " + command_line.problem + "\n";
 }
 
+// A level the bar chose, by the name the command line takes: the player asks to play the
+// computer at it. Any other word is none of the game's.
+void TakePageRequests(tumbrix::Program& program) {
+  while (const std::optional<std::string> word = tumbrix::platform::TakeWebPageRequest()) {
+    if (const std::optional<tumbrix::ComputerLevel> level = tumbrix::ParseComputerLevel(*word))
+      program.PlayComputer(*level);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +64,11 @@ int main(int argc, char** argv) {
   {
     const auto platform = tumbrix::platform::CreateWebPlatform();
     tumbrix::Program program(*platform, console, console, command_line.computer_level);
-    status = program.Run();
+    if (const std::optional<int> ended = program.StartUp()) {
+      status = *ended;
+    } else {
+      while (program.RunPass()) TakePageRequests(program);
+    }
   }
   tumbrix::platform::ReportWebGameEnded(status, console.text());
   return status;

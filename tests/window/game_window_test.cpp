@@ -73,6 +73,7 @@ class GameWindowTest : public ::testing::Test {
   void LaunchGame() {
     testing::Launch launch;
     launch.arguments = {TUMBRIX_GAME_PATH};
+    launch.arguments.insert(launch.arguments.end(), arguments_.begin(), arguments_.end());
     launch.folder = folder_.path().string();
     launch.environment = {{"SDL_AUDIODRIVER", "disk"},
                           {"SDL_DISKAUDIOFILE", (folder_ / "sound.raw").string()}};
@@ -161,6 +162,7 @@ class GameWindowTest : public ::testing::Test {
   }
 
   testing::ScratchFolder folder_;
+  std::vector<std::string> arguments_;  // the game's command line after its name
   // Set for the game after the defaults (the disk audio driver and its file).
   std::vector<std::pair<std::string, std::string>> environment_;
   platform::Screen picture_;
@@ -493,6 +495,58 @@ TEST_F(UnusableDisplayTest, EndsSoonWithOneLineAndStatus1) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_EQ(OutputFile("stdout.txt"), "");
 }
+
+// A level named on the command line reaches the game: the computer-opponent box is ticked at
+// start, and the computer, moving first, opens a game of 3 stones a pit with its level's pit.
+struct NamedLevelCase {
+  std::string name;
+  std::string level;
+  int opening_pit;
+};
+
+void PrintTo(const NamedLevelCase& c, std::ostream* out) { *out << c.name; }
+
+class NamedLevelWindowTest : public GameWindowTest,
+                             public ::testing::WithParamInterface<NamedLevelCase> {};
+
+TEST_P(NamedLevelWindowTest, TicksTheBoxAndTheComputerOpensAsItsLevelDoes) {
+  arguments_ = {"--computer=" + GetParam().level};
+  StartGame();
+  ASSERT_FALSE(HasFatalFailure());
+  // Both diagonals of a box's cross in light magenta, box 4 from 380 down, box 5 from 400.
+  const auto ticked = [&](int top) {
+    const Snapshot snapshot = TakeSnapshot();
+    for (int i = 1; i <= 14; ++i)
+      if (Shown(snapshot, 180 + i, top + i) != Expected(13) ||
+          Shown(snapshot, 180 + i, top + 15 - i) != Expected(13))
+        return false;
+    return true;
+  };
+  ASSERT_TRUE(WaitFor([&] { return ticked(380); })) << "the computer-opponent box is not ticked";
+  EXPECT_TRUE(PixelBecomes(180, 400, 15)) << "box 5 is not enabled";
+  Click(187, 407, 1);
+  // The space only once the press is seen: read in one pass, the key would take it.
+  ASSERT_TRUE(WaitFor([&] { return ticked(400); })) << "box 5 was not ticked";
+  RunCommand("xdotool key --window " + window_ + " space");
+  ASSERT_TRUE(WaitFor([&] { return Dealt(TakeSnapshot()); })) << "no deal";
+  std::vector<int> emptied;
+  ASSERT_TRUE(WaitFor([&] {
+    const Snapshot snapshot = TakeSnapshot();
+    for (int pit = 1; pit <= 6; ++pit)
+      if (Changed(snapshot, 70 * pit + 51, 82, 70 * pit + 99, 160) == 0) emptied.push_back(pit);
+    return !emptied.empty();
+  })) << "the computer did not move";
+  EXPECT_EQ(emptied, std::vector<int>{GetParam().opening_pit});
+  const std::optional<int> status = EscapeUntilEnded();
+  ASSERT_TRUE(status.has_value()) << "the game did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, NamedLevelWindowTest,
+                         ::testing::Values(NamedLevelCase{"Classic", "classic", 3},
+                                           NamedLevelCase{"Good", "good", 1},
+                                           NamedLevelCase{"Strong", "strong", 2}),
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace tumbrix

@@ -73,6 +73,17 @@
     if (wakeWaiter) wakeWaiter();
   };
 
+  // Words the page hands the running game (a level chosen in its bar), taken between two of
+  // the game's passes.
+  const requests = [];
+  page.request = (word) => {
+    if (stopped) return;
+    requests.push(word);
+    page.wake();
+  };
+  page.requestWaiting = () => requests.length > 0;
+  page.takeRequest = () => (requests.length > 0 ? requests.shift() : null);
+
   // Sound: browsers start audio only after the player's first press or key.
   const audio = { context: null, node: null, block: 0, started: false };
 
@@ -131,6 +142,7 @@
   // Ends this run of the game for good: for a new one on the same page.
   page.stop = () => {
     stopped = true;
+    page.request = null;
     for (const type of kAudioStarters) window.removeEventListener(type, startAudio, true);
     window.removeEventListener('pointerdown', noteMouse, true);
     window.removeEventListener('touchstart', noteTouches, true);

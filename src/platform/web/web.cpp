@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/keystroke.h"
@@ -46,6 +49,17 @@ EM_JS(void, WebGameEnded, (int status, const char* console_text),
       { Module.tumbrix.ended(status, UTF8ToString(console_text)); });
 EM_JS(void, WebTonePlayed, (double frequency_hz, int duration_units),
       { Module.tumbrix.tonePlayed(frequency_hz, duration_units); });
+// The words the page hands the running game: whether one waits, and the oldest of them, in
+// memory of the module's (0 when none waits).
+EM_JS(int, WebPageRequestWaiting, (), { return Module.tumbrix.requestWaiting() ? 1 : 0; });
+EM_JS(char*, WebTakePageRequest, (), {
+  const word = Module.tumbrix.takeRequest();
+  if (!word) return 0;  // none waits (an empty word is no request either)
+  const size = lengthBytesUTF8(word) + 1;
+  const text = _malloc(size);
+  stringToUTF8(word, text, size);
+  return text;
+});
 
 }  // namespace
 
@@ -310,7 +324,7 @@ void WebPlatform::Present() {
 void WebPlatform::WaitUntil(double deadline_seconds, bool until_input) {
   while (true) {
     ServiceSound();
-    if (until_input && input_.InputWaiting()) return;
+    if (until_input && (input_.InputWaiting() || WebPageRequestWaiting() != 0)) return;
     const double now = NowSeconds();
     if (now >= deadline_seconds) return;
     double wake = deadline_seconds;
@@ -365,6 +379,14 @@ std::unique_ptr<Platform> CreateWebPlatform() { return std::make_unique<WebPlatf
 
 void ReportWebGameEnded(int status, const std::string& console_text) {
   WebGameEnded(status, console_text.c_str());
+}
+
+std::optional<std::string> TakeWebPageRequest() {
+  char* text = WebTakePageRequest();
+  if (text == nullptr) return std::nullopt;
+  std::string word(text);
+  std::free(text);
+  return word;
 }
 
 }  // namespace tumbrix::platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -15,5 +16,9 @@ std::unique_ptr<Platform> CreateWebPlatform();
 
 // Tells the page the game has ended, with its status and what it printed.
 void ReportWebGameEnded(int status, const std::string& console_text);
+
+// The oldest word the page has handed the running game since the last look (the level chosen
+// in its bar), or nothing. A word waiting ends a rest as input does.
+std::optional<std::string> TakeWebPageRequest();
 
 }  // namespace tumbrix::platform

@@ -2,7 +2,9 @@
 // explains every failure, takes the player's own picture and makes the page an app that plays
 // offline.
 import { installBar, offerDefaultPicture, say, unsay } from './bar.js';
-import { keepLevel, kComputerLevels, levelFromAddress, storedLevel } from './computer.js';
+import {
+  kDefaultLevel, keepLevel, kComputerLevels, levelFromAddress, storedLevel,
+} from './computer.js';
 import {
   dropCachedVersion, keepVersion, loadModule, LoadFailure, mayBeCached,
 } from './loader.js';
@@ -32,7 +34,6 @@ const page = {
   toneLog: null,  // an array: every tone queued, as [frequency_hz, duration_units]
   runtimeReady: false,
   pictureBytes: null,  // the picture file's bytes the game reads; null when there is none
-  moduleArguments: null,  // the command line the game was started with
   show: showScreen,
   // Since navigation began: the first screen on the page, the build's picture of it or the
   // game's own, whichever came first.
@@ -46,6 +47,8 @@ window.tumbrix = page;
 
 let game = null;  // the module and its script
 const askedLevel = levelFromAddress();
+// The level the game starts with, the computer's box ticked; null when none is named, and the
+// game starts as it always did.
 let computerLevel = askedLevel.level || storedLevel();
 let picture = null;  // the picture's promise: its bytes, or null when there is none
 
@@ -62,7 +65,7 @@ function startGame() {
   const Module = {
     tumbrix: page,
     // The desktop's option, read by the program's own command line.
-    arguments: [`--computer=${computerLevel}`],
+    arguments: computerLevel ? [`--computer=${computerLevel}`] : [],
     instantiateWasm(imports, receive) {
       // The game starts in a task of its own, not after the script's in the same one.
       WebAssembly.instantiate(starting.compiled, imports)
@@ -84,7 +87,6 @@ function startGame() {
     print: () => {},
     printErr: () => {},
   };
-  page.moduleArguments = Module.arguments.slice();
   try {
     starting.run(Module);
   } catch (error) {
@@ -118,12 +120,13 @@ async function startFailed(failed, error) {
   showFailure(error);
 }
 
-// Another level starts a new game with it, as another picture does.
+// Another level is handed to the running game: the player plays the computer at it, in the
+// game in progress or in a new one. A game that has ended starts again with it.
 function chooseComputer(level) {
   computerLevel = level;
   keepLevel(level);
   unsay();
-  if (game) startGame();
+  if (game && page.status === null && page.request) page.request(level);
 }
 
 page.gameEnded = (status, text) => {
@@ -219,7 +222,7 @@ function start() {
   installScreen();
   installBar({
     takePictures,
-    computerLevel,
+    computerLevel: computerLevel || kDefaultLevel,
     chooseComputer,
     useDefaultPicture: () => {
       forgetPicture();
@@ -229,7 +232,7 @@ function start() {
   });
   if (askedLevel.unknown !== undefined) {
     say(`The address asks for a computer "${askedLevel.unknown}", which is none of ` +
-        `${kComputerLevels.join(', ')}: the computer plays ${computerLevel}.`);
+        `${kComputerLevels.join(', ')}: the computer plays ${computerLevel || kDefaultLevel}.`);
   }
   document.getElementById('try-again').addEventListener('click', load);
   playAgain.addEventListener('click', startGame);
