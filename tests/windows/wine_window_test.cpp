@@ -435,298 +435,428 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
         })) << "the picture is not whole at the middle of the window, "
             << window_.width << " x " << window_.height << " at " << window_.left << ", "
             << window_.top << (in_the_corner ? ": it is in the top-left corner" : "");
-        case Step::kFirstScreenHasTheComputerBoxTicked: {
-          // The fourth box's cross in light magenta, the fifth's outline white and its cross
-          // black: what ticking the fourth draws.
-          platform::Screen ticked = *picture_;
-          const ControlRect cross = OptionBoxRect(3).Inset(1);
-          ticked.DrawLine(cross.left, cross.bottom, cross.right, cross.top, 13);
-          ticked.DrawLine(cross.left, cross.top, cross.right, cross.bottom, 13);
-          const ControlRect fifth = OptionBoxRect(4);
-          ticked.DrawBox(fifth.left, fifth.top, fifth.right, fifth.bottom, 15);
-          const ControlRect fifth_cross = fifth.Inset(1);
-          ticked.DrawLine(fifth_cross.left, fifth_cross.top, fifth_cross.right, fifth_cross.bottom,
-                          0);
-          ticked.DrawLine(fifth_cross.left, fifth_cross.bottom, fifth_cross.right, fifth_cross.top,
-                          0);
-          ASSERT_TRUE(FindClientArea(PictureImage(ticked)))
-              << "the first screen never showed the picture with the computer-opponent box ticked";
-          TakeShownWindow();
-          break;
-        }
-        case Step::kComputerMovesFirstTicked: {
-          const ControlRect fifth = OptionBoxRect(4);
-          RunCommand("xdotool mousemove " + std::to_string(client_left_ + fifth.left + 7) + " " +
-                     std::to_string(client_top_ + fifth.top + 7) + " click 1");
-          // A key read in the same pass as the press would take the pass: the cross comes first.
-          ASSERT_TRUE(WaitFor([&] {
-            const Snapshot snapshot = TakeSnapshot();
-            for (int i = 1; i <= 14; ++i)
-              if (snapshot.At(client_left_ + fifth.left + i, client_top_ + fifth.top + i) !=
-                  kPalette[13])
-                return false;
-            return true;
-          })) << "the fifth box was not ticked";
-          break;
-        }
-        case Step::kComputerOpens: {
-          // From a fresh deal, the first upper pit to be emptied.
-          std::vector<int> emptied;
-          ASSERT_TRUE(WaitFor([&] {
-            const Snapshot snapshot = TakeSnapshot();
-            for (int pit = 1; pit <= 6; ++pit) {
-              const auto [x1, y1, x2, y2] = PitInside(pit);
-              if (Changed(snapshot, x1, y1, x2, y2) == 0) emptied.push_back(pit);
-            }
-            return !emptied.empty();
-          })) << "the computer did not move";
-          EXPECT_EQ(emptied, std::vector<int>{GetParam().opening_pit});
-          break;
-        }
-        case Step::kSpaceDeals:
-          RunCommand("xdotool key --window " + window_.id + " space");
-          ASSERT_TRUE(WaitFor([&] {
-            const Snapshot snapshot = TakeSnapshot();
-            for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
-              const auto [x1, y1, x2, y2] = PitInsideCorners(pit);
-              if (Changed(snapshot, x1, y1, x2, y2) == 0) return false;
-            }
-            return true;
-          })) << "no deal";
-          break;
-        case Step::kClickSowsPit9: {
-          RunCommand("xdotool mousemove " + std::to_string(client_left_ + 215) + " " +
-                     std::to_string(client_top_ + 240) + " click 1");
-          const auto [x1, y1, x2, y2] = PitInsideCorners(9);
-          ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), x1, y1, x2, y2) == 0; }))
-              << "pit 9 was not emptied";
-          break;
-        }
-        case Step::kEscape:
-          RunCommand("xdotool key --window " + window_.id + " Escape");
-          break;
-        case Step::kCloseBox:
-          // The close box at the right end of the title bar Wine draws.
-          RunCommand("xdotool mousemove " + std::to_string(window_.left + window_.width - 12) +
-                     " " + std::to_string(window_.top + 12) + " click 1");
-          break;
-        case Step::kAltF4:
-          RunCommand("xdotool key --window " + window_.id + " alt+F4");
-          break;
-        case Step::kLogOff:
-          // Every window of the session is asked whether it may end, then told that it does.
-          RunCommand("wineboot --end-session");
-          break;
-        case Step::kMessageBoxAccepted: {
-          // The box: a second window of the same title, smaller than the game's.
-          std::optional<WindowPlace> box;
-          ASSERT_TRUE(WaitFor(
-              [&] {
-                for (const WindowPlace& window : ShownWindows())
-                  if (window.width < kScreenWidth) box = window;
-                return box.has_value() || game_->HasEnded();
-              },
-              kStartTimeoutSeconds))
-              << "no message box";
-          ASSERT_TRUE(box.has_value())
-              << "the program ended with status " << game_->Reap() << " and no box; it wrote:\n"
-              << game_->OutputFile("stdout.txt") << game_->OutputFile("stderr.txt");
-          EXPECT_FALSE(game_->HasEnded()) << "the program ended before its box was answered";
-          // A click that comes before the box takes input is lost: again until it goes.
-          ASSERT_TRUE(WaitFor([&] {
-            RunCommand(ClickOk(*box));
-            return WaitFor([&] { return !Shown(box->id); }, 2.0);
-          })) << "the box was not answered";
-          break;
-        }
+        break;
+      }
+      case Step::kFirstScreenHasTheComputerBoxTicked: {
+        // The fourth box's cross in light magenta, the fifth's outline white and its cross
+        // black: what ticking the fourth draws.
+        platform::Screen ticked = *picture_;
+        const ControlRect cross = OptionBoxRect(3).Inset(1);
+        ticked.DrawLine(cross.left, cross.bottom, cross.right, cross.top, 13);
+        ticked.DrawLine(cross.left, cross.top, cross.right, cross.bottom, 13);
+        const ControlRect fifth = OptionBoxRect(4);
+        ticked.DrawBox(fifth.left, fifth.top, fifth.right, fifth.bottom, 15);
+        const ControlRect fifth_cross = fifth.Inset(1);
+        ticked.DrawLine(fifth_cross.left, fifth_cross.top, fifth_cross.right, fifth_cross.bottom,
+                        0);
+        ticked.DrawLine(fifth_cross.left, fifth_cross.bottom, fifth_cross.right, fifth_cross.top,
+                        0);
+        ASSERT_TRUE(FindClientArea(PictureImage(ticked)))
+            << "the first screen never showed the picture with the computer-opponent box ticked";
+        TakeShownWindow();
+        break;
+      }
+      case Step::kComputerMovesFirstTicked: {
+        const ControlRect fifth = OptionBoxRect(4);
+        RunCommand("xdotool mousemove " + std::to_string(client_left_ + fifth.left + 7) + " " +
+                   std::to_string(client_top_ + fifth.top + 7) + " click 1");
+        // A key read in the same pass as the press would take the pass: the cross comes first.
+        ASSERT_TRUE(WaitFor([&] {
+          const Snapshot snapshot = TakeSnapshot();
+          for (int i = 1; i <= 14; ++i)
+            if (snapshot.At(client_left_ + fifth.left + i, client_top_ + fifth.top + i) !=
+                kPalette[13])
+              return false;
+          return true;
+        })) << "the fifth box was not ticked";
+        break;
+      }
+      case Step::kComputerOpens: {
+        // From a fresh deal, the first upper pit to be emptied.
+        std::vector<int> emptied;
+        ASSERT_TRUE(WaitFor([&] {
+          const Snapshot snapshot = TakeSnapshot();
+          for (int pit = 1; pit <= 6; ++pit) {
+            const auto [x1, y1, x2, y2] = PitInside(pit);
+            if (Changed(snapshot, x1, y1, x2, y2) == 0) emptied.push_back(pit);
+          }
+          return !emptied.empty();
+        })) << "the computer did not move";
+        EXPECT_EQ(emptied, std::vector<int>{GetParam().opening_pit});
+        break;
+      }
+      case Step::kSpaceDeals:
+        RunCommand("xdotool key --window " + window_.id + " space");
+        ASSERT_TRUE(WaitFor([&] {
+          const Snapshot snapshot = TakeSnapshot();
+          for (int pit : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}) {
+            const auto [x1, y1, x2, y2] = PitInsideCorners(pit);
+            if (Changed(snapshot, x1, y1, x2, y2) == 0) return false;
+          }
+          return true;
+        })) << "no deal";
+        break;
+      case Step::kClickSowsPit9: {
+        RunCommand("xdotool mousemove " + std::to_string(client_left_ + 215) + " " +
+                   std::to_string(client_top_ + 240) + " click 1");
+        const auto [x1, y1, x2, y2] = PitInsideCorners(9);
+        ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), x1, y1, x2, y2) == 0; }))
+            << "pit 9 was not emptied";
+        break;
+      }
+      case Step::kEscape:
+        RunCommand("xdotool key --window " + window_.id + " Escape");
+        break;
+      case Step::kCloseBox:
+        // The close box at the right end of the title bar Wine draws.
+        RunCommand("xdotool mousemove " + std::to_string(window_.left + window_.width - 12) + " " +
+                   std::to_string(window_.top + 12) + " click 1");
+        break;
+      case Step::kAltF4:
+        RunCommand("xdotool key --window " + window_.id + " alt+F4");
+        break;
+      case Step::kLogOff:
+        // Every window of the session is asked whether it may end, then told that it does.
+        RunCommand("wineboot --end-session");
+        break;
+      case Step::kMessageBoxAccepted: {
+        // The box: a second window of the same title, smaller than the game's.
+        std::optional<WindowPlace> box;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+              for (const WindowPlace& window : ShownWindows())
+                if (window.width < kScreenWidth) box = window;
+              return box.has_value() || game_->HasEnded();
+            },
+            kStartTimeoutSeconds))
+            << "no message box";
+        ASSERT_TRUE(box.has_value())
+            << "the program ended with status " << game_->Reap() << " and no box; it wrote:\n"
+            << game_->OutputFile("stdout.txt") << game_->OutputFile("stderr.txt");
+        EXPECT_FALSE(game_->HasEnded()) << "the program ended before its box was answered";
+        // A click that comes before the box takes input is lost: again until it goes.
+        ASSERT_TRUE(WaitFor([&] {
+          RunCommand(ClickOk(*box));
+          return WaitFor([&] { return !Shown(box->id); }, 2.0);
+        })) << "the box was not answered";
+        break;
       }
     }
+  }
 
-    static fs::path* windows_folder_;
-    static platform::Screen* picture_;
-    static Image* first_screen_;
+  static fs::path* windows_folder_;
+  static platform::Screen* picture_;
+  static Image* first_screen_;
 
-    fs::path folder_;
-    std::optional<Program> locker_;
-    std::optional<Program> window_manager_;
-    std::optional<Program> game_;
-    WindowPlace window_;
-    int client_left_ = 0;
-    int client_top_ = 0;
-  };
+  fs::path folder_;
+  std::optional<Program> locker_;
+  std::optional<Program> window_manager_;
+  std::optional<Program> game_;
+  WindowPlace window_;
+  int client_left_ = 0;
+  int client_top_ = 0;
+};
 
-  fs::path* WineWindowTest::windows_folder_ = nullptr;
-  platform::Screen* WineWindowTest::picture_ = nullptr;
-  Image* WineWindowTest::first_screen_ = nullptr;
+fs::path* WineWindowTest::windows_folder_ = nullptr;
+platform::Screen* WineWindowTest::picture_ = nullptr;
+Image* WineWindowTest::first_screen_ = nullptr;
 
-  TEST_P(WineWindowTest, PlaysAndEndsAsOnLinux) {
-    const WineCase& wine_case = GetParam();
-    Start();
+TEST_P(WineWindowTest, PlaysAndEndsAsOnLinux) {
+  const WineCase& wine_case = GetParam();
+  Start();
+  ASSERT_FALSE(HasFatalFailure());
+  for (const Step step : wine_case.steps) {
+    Take(step);
     ASSERT_FALSE(HasFatalFailure());
-    for (const Step step : wine_case.steps) {
-      Take(step);
-      ASSERT_FALSE(HasFatalFailure());
-    }
-    ASSERT_TRUE(WaitFor([&] { return game_->HasEnded(); })) << "it did not end";
-    EXPECT_EQ(game_->Reap(), wine_case.status);
-    EXPECT_EQ(game_->OutputFile("stdout.txt"), wine_case.console);
-    const std::string box = game_->OutputFile("box.txt");
-    if (wine_case.box == nullptr) {
-      EXPECT_EQ(box, "") << "a box where none was due";
-    } else {
-      EXPECT_EQ(box.rfind(wine_case.box, 0), 0u) << box;
-      // Every line the program wrote, the errors too, and nothing else; the box keeps the lines
-      // as the program made them, without Windows line ends, and drops the last line end.
-      std::string written;
-      for (const char c : game_->OutputFile("stdout.txt") + game_->OutputFile("stderr.txt"))
-        if (c != '\r') written += c;
-      while (!written.empty() && written.back() == '\n') written.pop_back();
-      EXPECT_EQ(box, written);
-    }
+  }
+  ASSERT_TRUE(WaitFor([&] { return game_->HasEnded(); })) << "it did not end";
+  EXPECT_EQ(game_->Reap(), wine_case.status);
+  EXPECT_EQ(game_->OutputFile("stdout.txt"), wine_case.console);
+  const std::string box = game_->OutputFile("box.txt");
+  if (wine_case.box == nullptr) {
+    EXPECT_EQ(box, "") << "a box where none was due";
+  } else {
+    EXPECT_EQ(box.rfind(wine_case.box, 0), 0u) << box;
+    // Every line the program wrote, the errors too, and nothing else; the box keeps the lines
+    // as the program made them, without Windows line ends, and drops the last line end.
+    std::string written;
+    for (const char c : game_->OutputFile("stdout.txt") + game_->OutputFile("stderr.txt"))
+      if (c != '\r') written += c;
+    while (!written.empty() && written.back() == '\n') written.pop_back();
+    EXPECT_EQ(box, written);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnderWine, WineWindowTest,
+    ::testing::Values(
+        WineCase{"EscapeEndsIt",
+                 From::kZip,
+                 Picture::kPresent,
+                 {Step::kFirstScreenIsThePicture, Step::kEscape},
+                 0,
+                 ""},
+        WineCase{"SpaceDealsAndAClickSows",
+                 From::kZip,
+                 Picture::kPresent,
+                 {Step::kFirstScreenIsThePicture, Step::kSpaceDeals, Step::kClickSowsPit9,
+                  Step::kEscape},
+                 0,
+                 ""},
+        WineCase{"TheCloseBoxEndsIt",
+                 From::kZip,
+                 Picture::kPresent,
+                 {Step::kFirstScreenIsThePicture, Step::kCloseBox},
+                 0,
+                 ""},
+        WineCase{"AltF4EndsIt",
+                 From::kZip,
+                 Picture::kPresent,
+                 {Step::kFirstScreenIsThePicture, Step::kAltF4},
+                 0,
+                 ""},
+        WineCase{"LoggingOffEndsIt",
+                 From::kZip,
+                 Picture::kPresent,
+                 {Step::kFirstScreenIsThePicture, Step::kLogOff},
+                 0,
+                 ""},
+        // The manager's size, not the one the window was made at: Windows holds a window at the
+        // sizes it allows it (one that is not resizable at its first), and the picture placed
+        // for those would sit in the top-left corner.
+        WineCase{"AWindowManagersSizeCentresThePicture",
+                 From::kZip,
+                 Picture::kPresent,
+                 {Step::kPictureCentredInTheFilledDisplay, Step::kEscape},
+                 0,
+                 "",
+                 nullptr,
+                 true},
+        WineCase{"AMissingPictureIsSaidInABoxToo",
+                 From::kZip,
+                 Picture::kMissing,
+                 {Step::kMessageBoxAccepted},
+                 1,
+                 kNoPicture,
+                 "Critical Error:\nFile: TUMBRIX!.DAT not found."},
+        // Held open with no sharing by another program: the reason goes to the errors, and the
+        // box says it as they do (a sharing violation reads as a refused access).
+        WineCase{"ALockedPictureIsSaidInABox",
+                 From::kZip,
+                 Picture::kLocked,
+                 {Step::kMessageBoxAccepted},
+                 1,
+                 "",
+                 "tumbrix: picture file TUMBRIX!.DAT: cannot open: Permission denied"},
+        // The installed game finds its picture: the shortcut starts it in its own folder.
+        WineCase{"StartedFromTheInstallersShortcut",
+                 From::kInstallerShortcut,
+                 Picture::kMissing,
+                 {Step::kFirstScreenIsThePicture, Step::kEscape},
+                 0,
+                 ""},
+        // A named level ticks the computer-opponent box, and the computer plays at it: at 3
+        // stones a pit `good` opens with the first pit, `strong` with the second (the game's
+        // own computer, with the third).
+        WineCase{"ANamedLevelIsPlayed",
+                 From::kZip,
+                 Picture::kPresent,
+                 {Step::kFirstScreenHasTheComputerBoxTicked, Step::kComputerMovesFirstTicked,
+                  Step::kSpaceDeals, Step::kComputerOpens, Step::kEscape},
+                 0,
+                 "",
+                 nullptr,
+                 false,
+                 {"--computer", "good"},
+                 1},
+        WineCase{"TheStrongEntryPlaysTheStrongComputer",
+                 From::kStrongShortcut,
+                 Picture::kMissing,
+                 {Step::kFirstScreenHasTheComputerBoxTicked, Step::kComputerMovesFirstTicked,
+                  Step::kSpaceDeals, Step::kComputerOpens, Step::kEscape},
+                 0,
+                 "",
+                 nullptr,
+                 false,
+                 {},
+                 2}),
+    [](const ::testing::TestParamInfo<WineCase>& case_info) { return case_info.param.name; });
+
+// The command line on Windows: the native program's cases, answered on the console the program
+// was given and in a message box, since a player who starts it without one sees nothing else. No
+// game window opens; the box is all there is. The words go through Wine as UTF-16, the way
+// Windows hands them over.
+using testing::AnswerCase;
+using testing::AnswerCases;
+
+// Text as a Windows program prints it: every line ends in CR LF.
+std::string WindowsLines(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
+class WineCommandLineTest : public ::testing::TestWithParam<AnswerCase> {
+ protected:
+  void SetUp() override {
+    const char* windows_folder = std::getenv("TUMBRIX_WINDOWS_FOLDER");
+    if (windows_folder == nullptr || std::getenv("WINEPREFIX") == nullptr)
+      GTEST_FAIL() << "needs TUMBRIX_WINDOWS_FOLDER and WINEPREFIX: run by scripts/windows --test";
+    folder_ = fs::temp_directory_path() /
+              ("tumbrix_wine_command_line_" + std::to_string(::getpid()) + "_" + GetParam().name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::copy_file(fs::path(windows_folder) / "tumbrix.exe", folder_ / "tumbrix.exe");
+    fs::copy_file(fs::path(windows_folder) / "TUMBRIX!.DAT", folder_ / "TUMBRIX!.DAT");
+    // The window of a game an earlier test ended may still be going.
+    EXPECT_TRUE(WaitFor([] {
+      return Output("xdotool search --onlyvisible --name '^Tumbrix$' 2>/dev/null").empty();
+    })) << "a window of an earlier test stays";
+  }
+  void TearDown() override {
+    if (!folder_.empty()) fs::remove_all(folder_);
+    ExpectNoKeyHeld();
   }
 
-  INSTANTIATE_TEST_SUITE_P(
-      UnderWine, WineWindowTest,
-      ::testing::Values(
-          WineCase{"EscapeEndsIt",
-                   From::kZip,
-                   Picture::kPresent,
-                   {Step::kFirstScreenIsThePicture, Step::kEscape},
-                   0,
-                   ""},
-          WineCase{"SpaceDealsAndAClickSows",
-                   From::kZip,
-                   Picture::kPresent,
-                   {Step::kFirstScreenIsThePicture, Step::kSpaceDeals, Step::kClickSowsPit9,
-                    Step::kEscape},
-                   0,
-                   ""},
-          WineCase{"TheCloseBoxEndsIt",
-                   From::kZip,
-                   Picture::kPresent,
-                   {Step::kFirstScreenIsThePicture, Step::kCloseBox},
-                   0,
-                   ""},
-          WineCase{"AltF4EndsIt",
-                   From::kZip,
-                   Picture::kPresent,
-                   {Step::kFirstScreenIsThePicture, Step::kAltF4},
-                   0,
-                   ""},
-          WineCase{"LoggingOffEndsIt",
-                   From::kZip,
-                   Picture::kPresent,
-                   {Step::kFirstScreenIsThePicture, Step::kLogOff},
-                   0,
-                   ""},
-          // The manager's size, not the one the window was made at: Windows holds a window at the
-          // sizes it allows it (one that is not resizable at its first), and the picture placed
-          // for those would sit in the top-left corner.
-          WineCase{"AWindowManagersSizeCentresThePicture",
-                   From::kZip,
-                   Picture::kPresent,
-                   {Step::kPictureCentredInTheFilledDisplay, Step::kEscape},
-                   0,
-                   "",
-                   nullptr,
-                   true},
-          WineCase{"AMissingPictureIsSaidInABoxToo",
-                   From::kZip,
-                   Picture::kMissing,
-                   {Step::kMessageBoxAccepted},
-                   1,
-                   kNoPicture,
-                   "Critical Error:\nFile: TUMBRIX!.DAT not found."},
-          // Held open with no sharing by another program: the reason goes to the errors, and the
-          // box says it as they do (a sharing violation reads as a refused access).
-          WineCase{"ALockedPictureIsSaidInABox",
-                   From::kZip,
-                   Picture::kLocked,
-                   {Step::kMessageBoxAccepted},
-                   1,
-                   "",
-                   "tumbrix: picture file TUMBRIX!.DAT: cannot open: Permission denied"},
-          // The installed game finds its picture: the shortcut starts it in its own folder.
-          WineCase{"StartedFromTheInstallersShortcut",
-                   From::kInstallerShortcut,
-                   Picture::kMissing,
-                   {Step::kFirstScreenIsThePicture, Step::kEscape},
-                   0,
-                   ""},
-          // A named level ticks the computer-opponent box, and the computer plays at it: at 3
-          // stones a pit `good` opens with the first pit, `strong` with the second (the game's
-          // own computer, with the third).
-          WineCase{"ANamedLevelIsPlayed",
-                   From::kZip,
-                   Picture::kPresent,
-                   {Step::kFirstScreenHasTheComputerBoxTicked, Step::kComputerMovesFirstTicked,
-                    Step::kSpaceDeals, Step::kComputerOpens, Step::kEscape},
-                   0,
-                   "",
-                   nullptr,
-                   false,
-                   {"--computer", "good"},
-                   1},
-          WineCase{"TheStrongEntryPlaysTheStrongComputer",
-                   From::kStrongShortcut,
-                   Picture::kMissing,
-                   {Step::kFirstScreenHasTheComputerBoxTicked, Step::kComputerMovesFirstTicked,
-                    Step::kSpaceDeals, Step::kComputerOpens, Step::kEscape},
-                   0,
-                   "",
-                   nullptr,
-                   false,
-                   {},
-                   2}),
-      [](const ::testing::TestParamInfo<WineCase>& case_info) { return case_info.param.name; });
+  fs::path folder_;
+};
 
-  // The command line on Windows: the native program's cases, answered on the console the program
-  // was given and in a message box, since a player who starts it without one sees nothing else. No
-  // game window opens; the box is all there is. The words go through Wine as UTF-16, the way
-  // Windows hands them over.
-  using testing::AnswerCase;
-  using testing::AnswerCases;
+TEST_P(WineCommandLineTest, AnswersInABoxAndOnTheConsole) {
+  const AnswerCase& c = GetParam();
+  std::vector<std::string> command{"wine", "tumbrix.exe"};
+  command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+  // Wine reads the words in the locale's character set: UTF-8, as they are written here.
+  Program program(folder_, command,
+                  {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}, {"LC_ALL", "C.UTF-8"}});
+  ASSERT_TRUE(program.started());
+  std::vector<WindowPlace> shown;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shown = ShownWindows();
+        return !shown.empty() || program.HasEnded();
+      },
+      kStartTimeoutSeconds))
+      << "no message box";
+  ASSERT_FALSE(shown.empty()) << "the program ended with status " << program.Reap()
+                              << " without a box, having printed '"
+                              << program.OutputFile("stdout.txt") << "' and '"
+                              << program.OutputFile("stderr.txt") << "'";
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_LT(shown.front().width, kScreenWidth) << "a game window opened";
+  ASSERT_TRUE(WaitFor([&] {
+    if (program.HasEnded()) return true;
+    RunCommand(ClickOk(shown.front()));
+    return WaitFor([&] { return program.HasEnded(); }, 2.0);
+  })) << "the box was not answered";
+  EXPECT_EQ(program.Reap(), c.status);
+  EXPECT_EQ(program.OutputFile("stdout.txt"), WindowsLines(c.out));
+  EXPECT_EQ(program.OutputFile("stderr.txt"), WindowsLines(c.err));
+}
 
-  // Text as a Windows program prints it: every line ends in CR LF.
-  std::string WindowsLines(const std::string& text) {
-    std::string lines;
-    for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return lines;
-  }
+INSTANTIATE_TEST_SUITE_P(UnderWine, WineCommandLineTest,
+                         ::testing::ValuesIn(AnswerCases(TUMBRIX_VERSION)),
+                         [](const ::testing::TestParamInfo<AnswerCase>& case_info) {
+                           return case_info.param.name;
+                         });
 
-  class WineCommandLineTest : public ::testing::TestWithParam<AnswerCase> {
-   protected:
-    void SetUp() override {
-      const char* windows_folder = std::getenv("TUMBRIX_WINDOWS_FOLDER");
-      if (windows_folder == nullptr || std::getenv("WINEPREFIX") == nullptr)
-        GTEST_FAIL()
-            << "needs TUMBRIX_WINDOWS_FOLDER and WINEPREFIX: run by scripts/windows --test";
-      folder_ = fs::temp_directory_path() /
-                ("tumbrix_wine_command_line_" + std::to_string(::getpid()) + "_" + GetParam().name);
-      fs::remove_all(folder_);
-      fs::create_directories(folder_);
-      fs::copy_file(fs::path(windows_folder) / "tumbrix.exe", folder_ / "tumbrix.exe");
-      fs::copy_file(fs::path(windows_folder) / "TUMBRIX!.DAT", folder_ / "TUMBRIX!.DAT");
-      // The window of a game an earlier test ended may still be going.
-      EXPECT_TRUE(WaitFor([] {
-        return Output("xdotool search --onlyvisible --name '^Tumbrix$' 2>/dev/null").empty();
-      })) << "a window of an earlier test stays";
-    }
-    void TearDown() override {
-      if (!folder_.empty()) fs::remove_all(folder_);
-      ExpectNoKeyHeld();
-    }
+// The help box keeps the usage's columns: in a fixed-width font every character is as wide as
+// any other, so each line of the box ends as far right as its length says, within a character.
+struct InkLine {
+  int right;  // the rightmost dark pixel of the line's band of rows
+};
 
-    fs::path folder_;
+// The lines of text in the box, between its title bar and its button, as drawn in `snapshot`:
+// bands of rows with dark pixels. A band of a few rows only (the dot of an i, a descender
+// apart from its letter) belongs to the line nearest it.
+std::vector<InkLine> TextLinesOf(const Snapshot& snapshot, const WindowPlace& box) {
+  const auto dark = [&](int x, int y) {
+    const std::uint32_t colour = snapshot.At(x, y);
+    return ((colour >> 16 & 0xFF) + (colour >> 8 & 0xFF) + (colour & 0xFF)) < 3 * 100;
   };
+  // Inside the frame's edges; the face of the box in the margin under its button.
+  const int left = box.left + 6;
+  const int right = box.left + box.width - 7;
+  const int bottom = box.top + box.height - 8;
+  const std::uint32_t face = snapshot.At(box.left + box.width / 2, bottom);
+  const auto plain = [&](int y) {
+    for (int x = left; x <= right; ++x)
+      if (snapshot.At(x, y) != face) return false;
+    return true;
+  };
+  // The title bar: the rows mostly not of the face, near the top.
+  int top = box.top;
+  for (int y = box.top; y < box.top + std::min(40, box.height / 2); ++y) {
+    int other = 0;
+    for (int x = left; x <= right; ++x) other += snapshot.At(x, y) != face;
+    if (2 * other > right - left) top = y + 1;
+  }
+  // The button: from the margin under it up through its rows, each with some of its edge.
+  int text_bottom = bottom;
+  while (text_bottom > top && plain(text_bottom)) --text_bottom;
+  while (text_bottom > top && !plain(text_bottom)) --text_bottom;
 
-  TEST_P(WineCommandLineTest, AnswersInABoxAndOnTheConsole) {
-    const AnswerCase& c = GetParam();
-    std::vector<std::string> command{"wine", "tumbrix.exe"};
-    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-    // Wine reads the words in the locale's character set: UTF-8, as they are written here.
-    Program program(folder_, command,
-                    {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}, {"LC_ALL", "C.UTF-8"}});
+  struct Band {
+    int first_row, last_row, right;
+  };
+  std::vector<Band> bands;
+  for (int y = top; y <= text_bottom; ++y) {
+    int rightmost = -1;
+    for (int x = left; x <= right; ++x)
+      if (dark(x, y)) rightmost = x;
+    if (rightmost < 0) continue;
+    if (bands.empty() || bands.back().last_row != y - 1) bands.push_back({y, y, rightmost});
+    bands.back().last_row = y;
+    bands.back().right = std::max(bands.back().right, rightmost);
+  }
+  constexpr int kFewestRowsOfALine = 4;
+  std::vector<InkLine> lines;
+  std::vector<int> line_last_rows;
+  std::vector<Band> pending;  // small bands before the first line
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    const Band& band = bands[i];
+    if (band.last_row - band.first_row + 1 >= kFewestRowsOfALine) {
+      lines.push_back({band.right});
+      line_last_rows.push_back(band.last_row);
+      for (const Band& early : pending)
+        lines.back().right = std::max(lines.back().right, early.right);
+      pending.clear();
+      continue;
+    }
+    // The nearer of the line before and the next band that is a line.
+    const Band* next = nullptr;
+    for (std::size_t j = i + 1; j < bands.size() && next == nullptr; ++j)
+      if (bands[j].last_row - bands[j].first_row + 1 >= kFewestRowsOfALine) next = &bands[j];
+    const bool to_previous =
+        !lines.empty() && (next == nullptr || band.first_row - line_last_rows.back() <=
+                                                  next->first_row - band.last_row);
+    if (to_previous) {
+      lines.back().right = std::max(lines.back().right, band.right);
+    } else {
+      pending.push_back(band);
+    }
+  }
+  return lines;
+}
+
+TEST(WineHelpBoxTest, ShowsTheUsageInAFixedWidthFont) {
+  const char* windows_folder = std::getenv("TUMBRIX_WINDOWS_FOLDER");
+  if (windows_folder == nullptr || std::getenv("WINEPREFIX") == nullptr)
+    GTEST_FAIL() << "needs TUMBRIX_WINDOWS_FOLDER and WINEPREFIX: run by scripts/windows --test";
+  const fs::path folder =
+      fs::temp_directory_path() / ("tumbrix_wine_help_box_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(windows_folder) / "tumbrix.exe", folder / "tumbrix.exe");
+  // The usage's lines that show, and how many characters each holds.
+  std::vector<int> lengths;
+  std::istringstream usage(UsageText());
+  for (std::string line; std::getline(usage, line);) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) lengths.push_back(static_cast<int>(line.size()));
+  }
+  {
+    Program program(folder, {"wine", "tumbrix.exe", "--help"},
+                    {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
     ASSERT_TRUE(program.started());
     std::vector<WindowPlace> shown;
     ASSERT_TRUE(WaitFor(
@@ -735,181 +865,52 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
           return !shown.empty() || program.HasEnded();
         },
         kStartTimeoutSeconds))
-        << "no message box";
-    ASSERT_FALSE(shown.empty()) << "the program ended with status " << program.Reap()
-                                << " without a box, having printed '"
-                                << program.OutputFile("stdout.txt") << "' and '"
-                                << program.OutputFile("stderr.txt") << "'";
-    EXPECT_EQ(shown.size(), 1u);
-    EXPECT_LT(shown.front().width, kScreenWidth) << "a game window opened";
-    ASSERT_TRUE(WaitFor([&] {
+        << "no help box";
+    ASSERT_FALSE(shown.empty()) << "the program ended without a box";
+    const WindowPlace box = shown.front();
+    // Drawn whole once every line shows.
+    std::vector<InkLine> lines;
+    EXPECT_TRUE(WaitFor([&] {
+      lines = TextLinesOf(TakeSnapshot(), box);
+      return lines.size() == lengths.size();
+    })) << lines.size()
+        << " lines of text in the box, for the usage's " << lengths.size();
+    if (lines.size() == lengths.size()) {
+      // The width of a character, fitted over all lines; each line's end lies within half of
+      // it from where its length puts it (the last character's own margin).
+      double mean_length = 0;
+      double mean_right = 0;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        mean_length += lengths[i];
+        mean_right += lines[i].right;
+      }
+      mean_length /= static_cast<double>(lines.size());
+      mean_right /= static_cast<double>(lines.size());
+      double covariance = 0;
+      double variance = 0;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        covariance += (lengths[i] - mean_length) * (lines[i].right - mean_right);
+        variance += (lengths[i] - mean_length) * (lengths[i] - mean_length);
+      }
+      const double character_width = covariance / variance;
+      EXPECT_GE(character_width, 4.0) << "characters narrower than any font's";
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double expected = mean_right + character_width * (lengths[i] - mean_length);
+        EXPECT_LE(std::abs(lines[i].right - expected), character_width / 2)
+            << "line " << i + 1 << " of " << lengths[i] << " characters ends at "
+            << lines[i].right - box.left << ", not near " << expected - box.left
+            << ": its characters are not all " << character_width << " pixels wide";
+      }
+    }
+    EXPECT_TRUE(WaitFor([&] {
       if (program.HasEnded()) return true;
-      RunCommand(ClickOk(shown.front()));
+      RunCommand(ClickOk(box));
       return WaitFor([&] { return program.HasEnded(); }, 2.0);
     })) << "the box was not answered";
-    EXPECT_EQ(program.Reap(), c.status);
-    EXPECT_EQ(program.OutputFile("stdout.txt"), WindowsLines(c.out));
-    EXPECT_EQ(program.OutputFile("stderr.txt"), WindowsLines(c.err));
   }
-
-  INSTANTIATE_TEST_SUITE_P(UnderWine, WineCommandLineTest,
-                           ::testing::ValuesIn(AnswerCases(TUMBRIX_VERSION)),
-                           [](const ::testing::TestParamInfo<AnswerCase>& case_info) {
-                             return case_info.param.name;
-                           });
-
-  // The help box keeps the usage's columns: in a fixed-width font every character is as wide as
-  // any other, so each line of the box ends as far right as its length says, within a character.
-  struct InkLine {
-    int right;  // the rightmost dark pixel of the line's band of rows
-  };
-
-  // The lines of text in the box, between its title bar and its button, as drawn in `snapshot`:
-  // bands of rows with dark pixels. A band of a few rows only (the dot of an i, a descender
-  // apart from its letter) belongs to the line nearest it.
-  std::vector<InkLine> TextLinesOf(const Snapshot& snapshot, const WindowPlace& box) {
-    const auto dark = [&](int x, int y) {
-      const std::uint32_t colour = snapshot.At(x, y);
-      return ((colour >> 16 & 0xFF) + (colour >> 8 & 0xFF) + (colour & 0xFF)) < 3 * 100;
-    };
-    // Inside the frame's edges; the face of the box in the margin under its button.
-    const int left = box.left + 6;
-    const int right = box.left + box.width - 7;
-    const int bottom = box.top + box.height - 8;
-    const std::uint32_t face = snapshot.At(box.left + box.width / 2, bottom);
-    const auto plain = [&](int y) {
-      for (int x = left; x <= right; ++x)
-        if (snapshot.At(x, y) != face) return false;
-      return true;
-    };
-    // The title bar: the rows mostly not of the face, near the top.
-    int top = box.top;
-    for (int y = box.top; y < box.top + std::min(40, box.height / 2); ++y) {
-      int other = 0;
-      for (int x = left; x <= right; ++x) other += snapshot.At(x, y) != face;
-      if (2 * other > right - left) top = y + 1;
-    }
-    // The button: from the margin under it up through its rows, each with some of its edge.
-    int text_bottom = bottom;
-    while (text_bottom > top && plain(text_bottom)) --text_bottom;
-    while (text_bottom > top && !plain(text_bottom)) --text_bottom;
-
-    struct Band {
-      int first_row, last_row, right;
-    };
-    std::vector<Band> bands;
-    for (int y = top; y <= text_bottom; ++y) {
-      int rightmost = -1;
-      for (int x = left; x <= right; ++x)
-        if (dark(x, y)) rightmost = x;
-      if (rightmost < 0) continue;
-      if (bands.empty() || bands.back().last_row != y - 1) bands.push_back({y, y, rightmost});
-      bands.back().last_row = y;
-      bands.back().right = std::max(bands.back().right, rightmost);
-    }
-    constexpr int kFewestRowsOfALine = 4;
-    std::vector<InkLine> lines;
-    std::vector<int> line_last_rows;
-    std::vector<Band> pending;  // small bands before the first line
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-      const Band& band = bands[i];
-      if (band.last_row - band.first_row + 1 >= kFewestRowsOfALine) {
-        lines.push_back({band.right});
-        line_last_rows.push_back(band.last_row);
-        for (const Band& early : pending)
-          lines.back().right = std::max(lines.back().right, early.right);
-        pending.clear();
-        continue;
-      }
-      // The nearer of the line before and the next band that is a line.
-      const Band* next = nullptr;
-      for (std::size_t j = i + 1; j < bands.size() && next == nullptr; ++j)
-        if (bands[j].last_row - bands[j].first_row + 1 >= kFewestRowsOfALine) next = &bands[j];
-      const bool to_previous =
-          !lines.empty() && (next == nullptr || band.first_row - line_last_rows.back() <=
-                                                    next->first_row - band.last_row);
-      if (to_previous) {
-        lines.back().right = std::max(lines.back().right, band.right);
-      } else {
-        pending.push_back(band);
-      }
-    }
-    return lines;
-  }
-
-  TEST(WineHelpBoxTest, ShowsTheUsageInAFixedWidthFont) {
-    const char* windows_folder = std::getenv("TUMBRIX_WINDOWS_FOLDER");
-    if (windows_folder == nullptr || std::getenv("WINEPREFIX") == nullptr)
-      GTEST_FAIL() << "needs TUMBRIX_WINDOWS_FOLDER and WINEPREFIX: run by scripts/windows --test";
-    const fs::path folder =
-        fs::temp_directory_path() / ("tumbrix_wine_help_box_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::copy_file(fs::path(windows_folder) / "tumbrix.exe", folder / "tumbrix.exe");
-    // The usage's lines that show, and how many characters each holds.
-    std::vector<int> lengths;
-    std::istringstream usage(UsageText());
-    for (std::string line; std::getline(usage, line);) {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      if (!line.empty()) lengths.push_back(static_cast<int>(line.size()));
-    }
-    {
-      Program program(folder, {"wine", "tumbrix.exe", "--help"},
-                      {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="}});
-      ASSERT_TRUE(program.started());
-      std::vector<WindowPlace> shown;
-      ASSERT_TRUE(WaitFor(
-          [&] {
-            shown = ShownWindows();
-            return !shown.empty() || program.HasEnded();
-          },
-          kStartTimeoutSeconds))
-          << "no help box";
-      ASSERT_FALSE(shown.empty()) << "the program ended without a box";
-      const WindowPlace box = shown.front();
-      // Drawn whole once every line shows.
-      std::vector<InkLine> lines;
-      EXPECT_TRUE(WaitFor([&] {
-        lines = TextLinesOf(TakeSnapshot(), box);
-        return lines.size() == lengths.size();
-      })) << lines.size()
-          << " lines of text in the box, for the usage's " << lengths.size();
-      if (lines.size() == lengths.size()) {
-        // The width of a character, fitted over all lines; each line's end lies within half of
-        // it from where its length puts it (the last character's own margin).
-        double mean_length = 0;
-        double mean_right = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-          mean_length += lengths[i];
-          mean_right += lines[i].right;
-        }
-        mean_length /= static_cast<double>(lines.size());
-        mean_right /= static_cast<double>(lines.size());
-        double covariance = 0;
-        double variance = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-          covariance += (lengths[i] - mean_length) * (lines[i].right - mean_right);
-          variance += (lengths[i] - mean_length) * (lengths[i] - mean_length);
-        }
-        const double character_width = covariance / variance;
-        EXPECT_GE(character_width, 4.0) << "characters narrower than any font's";
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-          const double expected = mean_right + character_width * (lengths[i] - mean_length);
-          EXPECT_LE(std::abs(lines[i].right - expected), character_width / 2)
-              << "line " << i + 1 << " of " << lengths[i] << " characters ends at "
-              << lines[i].right - box.left << ", not near " << expected - box.left
-              << ": its characters are not all " << character_width << " pixels wide";
-        }
-      }
-      EXPECT_TRUE(WaitFor([&] {
-        if (program.HasEnded()) return true;
-        RunCommand(ClickOk(box));
-        return WaitFor([&] { return program.HasEnded(); }, 2.0);
-      })) << "the box was not answered";
-    }
-    fs::remove_all(folder);
-    ExpectNoKeyHeld();
-  }
+  fs::remove_all(folder);
+  ExpectNoKeyHeld();
+}
 
 }  // namespace
 }  // namespace tumbrix
