@@ -47,6 +47,9 @@ void RestoreEndSignalHandlers() {
 
 bool EndSignalReceived() { return end_requested.load(); }
 
+// The waits on Windows look at the flag at least every 100 ms: nothing to poll.
+int EndSignalWakeDescriptor() { return -1; }
+
 // Nothing in SDL's Windows video waits on the system without end: no call needs marking, and
 // showing the window returns at once, so there is nothing to watch.
 DisplayCall::DisplayCall() = default;

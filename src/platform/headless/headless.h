@@ -51,6 +51,10 @@ class HeadlessPlatform final : public Platform {
   // held key's repeat, kept or dropped as the shared key rules say. Throws
   // std::invalid_argument for a key in no such form.
   void ScheduleKey(double at_seconds, std::string key, bool repeat = false);
+  // The system asks the program to end when the virtual clock reaches `at_seconds`, as a signal
+  // or the window's close box does: a wait that would go past that moment stops there and
+  // throws EndRequested, and so does every wait after it; the keyboard answers Esc.
+  void ScheduleEndRequest(double at_seconds);
 
   bool ResetPointer() override;
   void ShowPointer() override;
@@ -83,9 +87,10 @@ class HeadlessPlatform final : public Platform {
   bool SaveScreenPng(const std::string& path, std::string& error) const;
 
  private:
+  enum class Arrival { kButtonPress, kKey, kEndRequest };
   struct ScriptedInput {
     std::int64_t at_units = 0;
-    bool is_key = false;
+    Arrival arrival = Arrival::kButtonPress;
     int button = 0;
     int x = 0;
     int y = 0;
@@ -94,7 +99,9 @@ class HeadlessPlatform final : public Platform {
   };
 
   void Schedule(ScriptedInput input);
+  // Moves the clock on to `units`, or only to a request to end that comes before.
   void AdvanceTo(std::int64_t units);
+  void ThrowIfEndRequested() const;
   void DeliverDueInput();
   void QueueTone(const Tone& tone);
 
