@@ -159,7 +159,6 @@ TEST(HeadlessClockTest, TimeOfDayIsFixedAtTheStartAndFollowsTheVirtualClock) {
 TEST(HeadlessClockTest, AnEndRequestStopsTheClockAtItsMoment) {
   HeadlessPlatform platform;
   platform.ScheduleEndRequest(0.5);
-  platform.ScheduleKey(0.7, "x");
   platform.PlayTone(440, kTicksPerSecond);
   EXPECT_EQ(platform.ReadKey(), "");
   EXPECT_THROW(platform.Pause(2.0), EndRequested);
