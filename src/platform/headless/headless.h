@@ -1,8 +1,8 @@
-// The headless backend: scripted pointer presses and keys, a virtual clock that moves only when
-// the program waits, a fixed time of day, and the speaker as a log of tones. A run is
-// reproducible to the sample and takes no real time. Scripted input goes through the same input
-// state as a window's and a page's, so the tests play by the same rules of input: Esc first,
-// a key buffer of 16, held keys that do not pile up.
+// The headless backend: scripted pointer presses, keys and requests to end, a virtual clock that
+// moves only when the program waits, a fixed time of day, and the speaker as a log of tones. A
+// run is reproducible to the sample and takes no real time. Scripted input goes through the same
+// input state as a window's and a page's, so the tests play by the same rules of input: Esc
+// first, a key buffer of 16, held keys that do not pile up.
 #pragma once
 
 #include <cstddef>
