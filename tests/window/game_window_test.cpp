@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, GameEndRequestTest,
 // pause, that of `strong` a search run in slices through the pause.
 struct EndDuringThink {
   const char* name;
-  bool close_window;  // else SIGTERM
+  int signal_number;  // 0: the window manager's close request
   const char* level;
 };
 
@@ -494,10 +494,10 @@ TEST_P(GameEndDuringThinkTest, EndsBeforeTheComputerSowsItsMove) {
   RunCommand("xdotool key --window " + window_ + " space");
   ASSERT_TRUE(WaitFor([&] { return ShowsThinking(TakeSnapshot()); }))
       << "the computer never showed its think";
-  if (GetParam().close_window) {
+  if (GetParam().signal_number == 0) {
     ASSERT_TRUE(testing::SendCloseRequest(std::stoul(window_)));
   } else {
-    ASSERT_TRUE(game_->Signal(SIGTERM));
+    ASSERT_TRUE(game_->Signal(GetParam().signal_number));
   }
   const std::optional<int> status = WaitForEnd();
   ASSERT_TRUE(status.has_value()) << "the game did not end";
@@ -508,10 +508,11 @@ TEST_P(GameEndDuringThinkTest, EndsBeforeTheComputerSowsItsMove) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, GameEndDuringThinkTest,
-                         ::testing::Values(EndDuringThink{"CloseWindowInAPause", true, "classic"},
-                                           EndDuringThink{"TerminateInAPause", false, "classic"},
-                                           EndDuringThink{"CloseWindowInASearch", true, "strong"},
-                                           EndDuringThink{"TerminateInASearch", false, "strong"}),
+                         ::testing::Values(EndDuringThink{"CloseWindowInAPause", 0, "classic"},
+                                           EndDuringThink{"TerminateInAPause", SIGTERM, "classic"},
+                                           EndDuringThink{"CloseWindowInASearch", 0, "strong"},
+                                           EndDuringThink{"TerminateInASearch", SIGTERM, "strong"},
+                                           EndDuringThink{"InterruptInASearch", SIGINT, "strong"}),
                          testing::CaseName());
 
 // A storm of input and then one Esc: the spaces the game has not read yet do not hold the Esc
