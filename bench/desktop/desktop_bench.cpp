@@ -1,8 +1,8 @@
 // The game as a player feels it, measured from outside on an X display: pace, answer to a
-// click, CPU at rest and while dealing, start-up, memory and sound, beside the least an SDL2
-// program does and beside another X11 sowing game. Events go in through XTest, the window is
-// read back with XGetImage, CPU and memory come from /proc. Larger scales run on X servers of
-// their own. Prints one table. Run under Xvfb at 24 bits (bench/run does all of it).
+// click, CPU at rest and while dealing, start-up, memory, sound and the end on request, beside the
+// least an SDL2 program does and beside another X11 sowing game. Events go in through XTest, the
+// window is read back with XGetImage, CPU and memory come from /proc. Larger scales run on X
+// servers of their own. Prints one table. Run under Xvfb at 24 bits (bench/run does all of it).
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,8 +64,8 @@ int Main(int argc, char** argv) {
               fs::temp_directory_path() / ("tumbrix_bench_" + std::to_string(::getpid()))};
   if (std::string(argv[5]) != "-") paths.other_game = fs::absolute(argv[5]).string();
   const int runs = argc > 6 ? std::max(1, std::atoi(argv[6])) : 5;
-  // Which parts to measure: any of pace, start, live, scale and sound.
-  const std::string parts = argc > 7 ? argv[7] : "pace,start,live,scale,sound";
+  // Which parts to measure: any of pace, start, live, scale, sound and end.
+  const std::string parts = argc > 7 ? argv[7] : "pace,start,live,scale,sound,end";
   const auto wanted = [&](const char* part) { return parts.find(part) != std::string::npos; };
   fs::create_directories(paths.folder);
   fs::copy_file(argv[2], paths.folder / kPictureFileName, fs::copy_options::overwrite_existing);
@@ -99,6 +99,8 @@ int Main(int argc, char** argv) {
   if (wanted("scale")) MeasureLargerScales(bench);
   std::fprintf(stderr, "sound...\n");
   if (wanted("sound")) MeasureSound(bench);
+  std::fprintf(stderr, "ending...\n");
+  if (wanted("end")) MeasureEndRequests(bench);
 
   PrintTable(table);
   // The machine may be shared: its load says how far to trust the timings.

@@ -64,6 +64,10 @@ void MeasureLargerScales(Bench& bench);
 // Sound: a deal of 72 stones captured by the disk audio driver, in one opening of the device.
 void MeasureSound(Bench& bench);
 
+// Asked to end while the computer thinks (SIGTERM, the close box): from the request to the
+// process's end.
+void MeasureEndRequests(Bench& bench);
+
 // Shared by the parts.
 
 // The in-process pace bench's lines, by case: wall time against the ticks asked for.

@@ -97,6 +97,22 @@ std::uint32_t Display11::Pixel(int x, int y) {
   return value;
 }
 
+std::vector<std::uint32_t> Display11::Area(int x, int y, int width, int height) {
+  XImage* image = XGetImage(display_, root_, left_ + x * scale_, top_ + y * scale_,
+                            static_cast<unsigned>(width * scale_),
+                            static_cast<unsigned>(height * scale_), AllPlanes, ZPixmap);
+  std::vector<std::uint32_t> area;
+  if (!image) return area;
+  area.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      area.push_back(static_cast<std::uint32_t>(XGetPixel(image, column * scale_ + scale_ / 2,
+                                                          row * scale_ + scale_ / 2)) &
+                     0xFFFFFF);
+  XDestroyImage(image);
+  return area;
+}
+
 int Display11::Differing(const std::vector<std::uint32_t>& expected, int step) {
   XImage* image =
       XGetImage(display_, root_, left_, top_, static_cast<unsigned>(kScreenWidth * scale_),
@@ -137,6 +153,18 @@ void Display11::Key(KeySym key) {
 void Display11::Focus(Window window) {
   XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
   XSync(display_, False);
+}
+
+void Display11::RequestClose(Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XFlush(display_);
 }
 
 VirtualDisplay::VirtualDisplay(int width, int height) {

@@ -36,6 +36,9 @@ class Display11 {
 
   // The screen as shown, 0xRRGGBB, at a point of the 640 x 480 picture.
   std::uint32_t Pixel(int x, int y);
+  // The screen as shown, 0xRRGGBB, over a rectangle of the picture, row by row; empty when it
+  // cannot be read.
+  std::vector<std::uint32_t> Area(int x, int y, int width, int height);
   // Points of the window that differ from `expected`, on a grid of every `step` pixels.
   int Differing(const std::vector<std::uint32_t>& expected, int step);
 
@@ -43,6 +46,8 @@ class Display11 {
   void Click(unsigned button);
   void Key(XKeySym key);
   void Focus(XWindow window);
+  // WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager sends on a click on the close box.
+  void RequestClose(XWindow window);
 
  private:
   _XDisplay* display_;

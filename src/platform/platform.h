@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,12 @@ inline constexpr char kEscapeKey = 27;
 // The machine: pointer, keyboard, clock and speaker over the shared screen. Three backends, each
 // in its own folder: desktop/ (an SDL2 window and sound device), headless/ (scripted input,
 // virtual time) and web/ (a browser page's canvas, input and Web Audio).
+//
+// Once the program is asked to end (by the system, or by the player's closing the window), the
+// keyboard answers Esc to every read, and every call that can wait (WaitForInput, Pause,
+// PauseWhileWorking, PlayTone, PlayTune, FinishSound) throws EndRequested instead; one that is
+// waiting when the request comes throws as soon as it sees it. Whatever the game was doing, a
+// think, a deal, a sowing or a tune, is cut short there, and tones still queued are dropped.
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -71,6 +78,12 @@ class Platform {
 
  protected:
   Screen screen_;
+};
+
+// Thrown by the waits once the program is asked to end; the main loop ends on it.
+class EndRequested : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the program was asked to end"; }
 };
 
 // A machine the game turns out not to run on: a window that cannot be made or never shows.

@@ -38,7 +38,7 @@ std::string RealTimePlatform::ReadKey() {
 }
 
 void RealTimePlatform::WaitForInput(double max_seconds) {
-  WaitUntil(NowSeconds() + std::max(0.0, max_seconds), true);
+  WaitUnlessEnded(NowSeconds() + std::max(0.0, max_seconds), true);
 }
 
 std::uint64_t RealTimePlatform::CurrentTick() const {
@@ -46,26 +46,34 @@ std::uint64_t RealTimePlatform::CurrentTick() const {
 }
 
 void RealTimePlatform::Pause(double seconds) {
+  ThrowIfEndRequested();
   const long ticks = PauseTicks(seconds);
   if (ticks <= 0) {
     ServiceBeforeRead();
+    ThrowIfEndRequested();
     return;
   }
   // n tick changes: the pause ends when tick (now + n) begins.
   const auto target_tick = static_cast<double>(CurrentTick() + static_cast<std::uint64_t>(ticks));
-  WaitUntil(target_tick / kTicksPerSecond, false);
+  WaitUnlessEnded(target_tick / kTicksPerSecond, false);
 }
 
 void RealTimePlatform::PauseWhileWorking(double seconds, const std::function<bool()>& work_slice) {
+  ThrowIfEndRequested();
   const long ticks = PauseTicks(seconds);
   const std::uint64_t target_tick = CurrentTick() + static_cast<std::uint64_t>(std::max(0L, ticks));
-  while (!work_slice()) YieldBetweenSlices();
+  // Asked to end between two slices, the work is left undone.
+  while (!work_slice()) {
+    YieldBetweenSlices();
+    ThrowIfEndRequested();
+  }
   if (ticks <= 0) {
     ServiceBeforeRead();
+    ThrowIfEndRequested();
     return;
   }
   // The pause ends when tick (start + n) begins, or at once when the work has gone past it.
-  WaitUntil(static_cast<double>(target_tick) / kTicksPerSecond, false);
+  WaitUnlessEnded(static_cast<double>(target_tick) / kTicksPerSecond, false);
 }
 
 void RealTimePlatform::ServiceSound() {
@@ -100,15 +108,27 @@ bool RealTimePlatform::DrainingTonesWait() const {
   return draining_on_clock_ && speaker_.Unfinished() > 0;
 }
 
+void RealTimePlatform::WaitUnlessEnded(double deadline_seconds, bool until_input) {
+  ThrowIfEndRequested();
+  WaitUntil(deadline_seconds, until_input);
+  ThrowIfEndRequested();
+}
+
+void RealTimePlatform::ThrowIfEndRequested() const {
+  if (end_requested()) throw EndRequested();
+}
+
 void RealTimePlatform::QueueTone(const Tone& tone) {
+  ThrowIfEndRequested();
   ServiceSound();
   while (!speaker_.TryPush(tone))
-    WaitUntil(NowSeconds() + kSoundPollSeconds, false);  // 32 tones wait: until one is done
+    WaitUnlessEnded(NowSeconds() + kSoundPollSeconds, false);  // 32 tones wait: until one is done
   ToneQueued(tone);
 }
 
 void RealTimePlatform::WaitForQueuedTones() {
-  while (speaker_.Unfinished() > 0) WaitUntil(NowSeconds() + kSoundPollSeconds, false);
+  ThrowIfEndRequested();
+  while (speaker_.Unfinished() > 0) WaitUnlessEnded(NowSeconds() + kSoundPollSeconds, false);
 }
 
 void RealTimePlatform::PlayTone(int frequency_hz, double duration_ticks) {
@@ -125,7 +145,7 @@ void RealTimePlatform::FinishSound() {
   WaitForQueuedTones();
   // The device still holds its last buffers: let them play out.
   const double backlog_seconds = SoundDeviceBacklogSeconds();
-  if (backlog_seconds > 0) WaitUntil(NowSeconds() + backlog_seconds, false);
+  if (backlog_seconds > 0) WaitUnlessEnded(NowSeconds() + backlog_seconds, false);
 }
 
 }  // namespace tumbrix::platform

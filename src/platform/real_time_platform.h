@@ -46,7 +46,7 @@ class RealTimePlatform : public Platform {
   // The machine's monotonic clock, in seconds from any fixed start.
   virtual double NowSeconds() const = 0;
   // Sleeps until `deadline_seconds` or, with `until_input`, the first input, doing the
-  // backend's servicing on the way.
+  // backend's servicing on the way; returns early once the end is asked for.
   virtual void WaitUntil(double deadline_seconds, bool until_input) = 0;
   // Before a read or a pause of no ticks: what has arrived is handled, what was drawn shown as
   // the backend shows it, the sound serviced.
@@ -79,6 +79,8 @@ class RealTimePlatform : public Platform {
   // Whether a waiting backend must come back within kSoundPollSeconds to drain the tones.
   bool DrainingTonesWait() const;
   bool draining_on_clock() const { return draining_on_clock_; }
+  // The program was asked to end: the backend has closed the keyboard.
+  bool end_requested() const { return input_.keys.closed(); }
   SpeakerQueue& speaker() { return speaker_; }
 
   InputState input_;
@@ -86,6 +88,9 @@ class RealTimePlatform : public Platform {
  private:
   // The timer tick the clock is in: pauses count tick changes.
   std::uint64_t CurrentTick() const;
+  // WaitUntil, then EndRequested if the end was asked for before or meanwhile.
+  void WaitUnlessEnded(double deadline_seconds, bool until_input);
+  void ThrowIfEndRequested() const;
   void QueueTone(const Tone& tone);
   void WaitForQueuedTones();
 

@@ -96,6 +96,15 @@ void Program::PointerService(int service) {
 }
 
 bool Program::RunPass() {
+  try {
+    return PlayPass();
+  } catch (const platform::EndRequested&) {
+    // Asked to end in the middle of whatever the pass was doing: it is left there.
+    return false;
+  }
+}
+
+bool Program::PlayPass() {
   const platform::ButtonPress right_press = platform_.ReadButtonPress(platform::kRightButton);
   ExpireReadout();
   if (count_readout_enabled_ == 1 && right_press.count > 0) ReadOutPitCount(right_press);

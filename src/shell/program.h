@@ -38,7 +38,8 @@ class Program {
   // Start-up on its own: an exit status when the program must end, nothing when the main
   // loop may begin.
   std::optional<int> StartUp();
-  // One pass of the main loop; false once the program has ended.
+  // One pass of the main loop; false once the program has ended, as after Esc, or once it was
+  // asked to end (a signal, the window's close box), wherever the pass had got to.
   bool RunPass();
   // The player asks, from outside the game (the page's level list), to play the computer at
   // `level`: between two passes, its opponent box is ticked as the box's toggle ticks it, and
@@ -50,6 +51,7 @@ class Program {
   bool readout_shown() const { return readout_shown_; }
 
  private:
+  bool PlayPass();
   void PointerService(int service);
   void ReadOutPitCount(const platform::ButtonPress& press);
   void ToggleCountReadout();

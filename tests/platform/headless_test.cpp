@@ -153,6 +153,25 @@ TEST(HeadlessClockTest, TimeOfDayIsFixedAtTheStartAndFollowsTheVirtualClock) {
   EXPECT_NEAR(platform.TimeOfDaySeconds(), 18 / kTicksPerSecond - 0.5, 1e-9);
 }
 
+// A request to end stops the wait that would go past it, at its moment, and every wait after it;
+// the tones queued are not played out.
+TEST(HeadlessClockTest, AnEndRequestStopsTheClockAtItsMoment) {
+  HeadlessPlatform platform;
+  platform.ScheduleEndRequest(0.5);
+  platform.PlayTone(440, kTicksPerSecond);
+  EXPECT_EQ(platform.ReadKey(), "");
+  EXPECT_THROW(platform.Pause(2.0), EndRequested);
+  EXPECT_NEAR(platform.elapsed_seconds(), 0.5, 1.0 / kToneUnitsPerSecond);
+  const std::int64_t ended_at = platform.elapsed_units();
+  EXPECT_EQ(platform.ReadKey(), std::string(1, kEscapeKey));
+  EXPECT_EQ(platform.ReadKey(), std::string(1, kEscapeKey)) << "every read answers Esc";
+  EXPECT_THROW(platform.WaitForInput(1.0), EndRequested);
+  EXPECT_THROW(platform.PlayTune("C"), EndRequested);
+  EXPECT_THROW(platform.FinishSound(), EndRequested);
+  EXPECT_EQ(platform.elapsed_units(), ended_at);
+  EXPECT_EQ(platform.UnfinishedTones(), 1);
+}
+
 TEST(HeadlessSpeakerTest, TonesFollowEachOtherAndTheQueueHoldsThirtyTwo) {
   HeadlessPlatform platform;
   platform.PlayTone(500, 0.3);

@@ -1,6 +1,7 @@
 // The real-time core the desktop and the page share, on a machine of its own whose clock moves
 // only when the core waits: pauses end on tick changes, a wait for input ends at the input,
-// tones drain on the clock where no device takes them, and an idle device is put to rest.
+// tones drain on the clock where no device takes them, an idle device is put to rest, and a
+// request to end cuts every wait short.
 #include "platform/real_time_platform.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,10 @@ class VirtualMachine final : public RealTimePlatform {
   void Arrive(double at_seconds, std::function<void(InputState&)> input) {
     arrivals_.push_back({at_seconds, std::move(input)});
   }
+  // The system asks the program to end, as the backends hear it: the keyboard is closed.
+  void RequestEndAt(double at_seconds) {
+    Arrive(at_seconds, [](InputState& input) { input.keys.Close(); });
+  }
   void SetClock(double seconds) { now_ = seconds; }
   double now() const { return now_; }
   int services() const { return services_; }
@@ -50,6 +55,7 @@ class VirtualMachine final : public RealTimePlatform {
     while (true) {
       Deliver();
       ServiceSound();
+      if (end_requested()) return;
       if (until_input && input_.InputWaiting()) return;
       if (now_ >= deadline_seconds) return;
       now_ = std::min(deadline_seconds, now_ + kStepSeconds);
@@ -219,6 +225,77 @@ TEST(RealTimeSoundTest, AnIdleDeviceIsPutToRestAfterTwoSecondsAndWokenByTheNextT
   for (int block = 0; block < 8; ++block) machine.RenderBlock(480);
   machine.WaitForInput(2.5);
   EXPECT_EQ(machine.rests(), 2);
+}
+
+// A call that waits, asked to end half a second in.
+struct EndDuringWait {
+  std::string name;
+  void (*wait)(VirtualMachine& machine);
+};
+
+constexpr double kEndRequestSeconds = 0.5;
+
+class EndDuringWaitTest : public ::testing::TestWithParam<EndDuringWait> {};
+
+TEST_P(EndDuringWaitTest, ThrowsAsSoonAsTheRequestIsSeen) {
+  VirtualMachine machine(false);
+  machine.RequestEndAt(kEndRequestSeconds);
+  EXPECT_THROW(GetParam().wait(machine), EndRequested);
+  EXPECT_GE(machine.now(), kEndRequestSeconds);
+  EXPECT_LE(machine.now(), kEndRequestSeconds + kStepSeconds + 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, EndDuringWaitTest,
+    ::testing::Values(
+        EndDuringWait{"APause", [](VirtualMachine& machine) { machine.Pause(2.0); }},
+        EndDuringWait{"AWaitForInput", [](VirtualMachine& machine) { machine.WaitForInput(2.0); }},
+        EndDuringWait{
+            "ThePauseAfterTheWork",
+            [](VirtualMachine& machine) { machine.PauseWhileWorking(2.0, [] { return true; }); }},
+        EndDuringWait{"AFullToneQueue",
+                      [](VirtualMachine& machine) {
+                        for (int i = 0; i <= kMaxQueuedTones; ++i)
+                          machine.PlayTone(440, kTicksPerSecond);
+                      }},
+        EndDuringWait{"ATune", [](VirtualMachine& machine) { machine.PlayTune("T60 L1 C"); }},
+        EndDuringWait{"PlayingOutTheQueue",
+                      [](VirtualMachine& machine) {
+                        machine.PlayTone(440, 2 * kTicksPerSecond);
+                        machine.FinishSound();
+                      }}),
+    testing::CaseName{});
+
+TEST(RealTimeEndTest, WorkInAPauseStopsAtTheFirstLookAfterTheRequest) {
+  VirtualMachine machine(false);
+  machine.RequestEndAt(kEndRequestSeconds);
+  int slices = 0;
+  EXPECT_THROW(machine.PauseWhileWorking(1.0,
+                                         [&] {
+                                           machine.SetClock(machine.now() + 0.1);
+                                           return ++slices == 20;
+                                         }),
+               EndRequested);
+  // The slice that passed the request's moment is the last.
+  EXPECT_EQ(slices, 5);
+  EXPECT_NEAR(machine.now(), kEndRequestSeconds, 1e-9);
+}
+
+TEST(RealTimeEndTest, OnceAskedEveryWaitThrowsAtOnceAndTheKeyboardAnswersEsc) {
+  VirtualMachine machine(false);
+  machine.PlayTone(440, kTicksPerSecond);
+  machine.RequestEndAt(0.0);
+  EXPECT_EQ(machine.ReadKey(), std::string(1, kEscapeKey));
+  EXPECT_EQ(machine.ReadKey(), std::string(1, kEscapeKey));
+  EXPECT_THROW(machine.Pause(0.0), EndRequested);
+  EXPECT_THROW(machine.Pause(1.0), EndRequested);
+  EXPECT_THROW(machine.PlayTone(440, 1.0), EndRequested);
+  EXPECT_THROW(machine.PlayTune("C"), EndRequested);
+  int slices = 0;
+  EXPECT_THROW(machine.PauseWhileWorking(1.0, [&] { return ++slices > 0; }), EndRequested);
+  EXPECT_EQ(slices, 0);
+  EXPECT_THROW(machine.FinishSound(), EndRequested);
+  EXPECT_EQ(machine.now(), 0.0) << "the queued tone was played out";
 }
 
 }  // namespace

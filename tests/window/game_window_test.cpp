@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ using testing::WaitFor;
 void RunCommand(const std::string& command) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
+
+int CountToneBursts(const std::vector<float>& samples, double frequency_hz, int min_samples);
 
 class GameWindowTest : public ::testing::Test {
  protected:
@@ -159,6 +162,16 @@ class GameWindowTest : public ::testing::Test {
   void Click(int x, int y, int button) {
     RunCommand("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " +
                std::to_string(y) + " click " + std::to_string(button));
+  }
+
+  // The 1000 Hz part of each stone's click in the captured sound: one for each stone drawn, in
+  // the part of the sound the device took before the game ended.
+  int CapturedStoneClicks() const {
+    std::ifstream sound(folder_ / "sound.raw", std::ios::binary);
+    std::vector<float> samples;
+    for (float sample = 0; sound.read(reinterpret_cast<char*>(&sample), sizeof sample);)
+      samples.push_back(sample);
+    return CountToneBursts(samples, 1000.0, 1000);
   }
 
   testing::ScratchFolder folder_;
@@ -432,6 +445,74 @@ TEST_P(GameEndRequestTest, EndsTheGame) {
 INSTANTIATE_TEST_SUITE_P(Requests, GameEndRequestTest,
                          ::testing::Values(EndRequest{"CloseWindow", true},
                                            EndRequest{"Terminate", false}),
+                         testing::CaseName());
+
+// Asked to end while the computer thinks, its move shown as "Thinking....", the game ends there:
+// the move is never sown, so no stone's click follows the deal's. The think of `classic` is a
+// pause, that of `strong` a search run in slices through the pause.
+struct EndDuringThink {
+  const char* name;
+  int signal_number;  // 0: the window manager's close request
+  const char* level;
+};
+
+void PrintTo(const EndDuringThink& end, std::ostream* out) { *out << end.name; }
+
+class GameEndDuringThinkTest : public GameWindowTest,
+                               public ::testing::WithParamInterface<EndDuringThink> {
+ protected:
+  // The message panel's second line reads "Thinking....".
+  bool ShowsThinking(const Snapshot& snapshot) const {
+    platform::Screen text;
+    text.OpenGraphicsScreen();
+    text.SetTextPosition(kThinkingRow, kPanelColumn);
+    text.PrintText("Thinking....");
+    for (int y = (kThinkingRow - 1) * 16; y < kThinkingRow * 16; ++y)
+      for (int x = (kPanelColumn - 1) * 8; x < (kPanelColumn - 1 + 12) * 8; ++x)
+        if (Shown(snapshot, x, y) != Expected(text.Pixel(x, y))) return false;
+    return true;
+  }
+
+  static constexpr int kThinkingRow = 27;
+  static constexpr int kPanelColumn = 55;
+  // Three stones in each of the twelve pits.
+  static constexpr int kDealtStones = 36;
+};
+
+TEST_P(GameEndDuringThinkTest, EndsBeforeTheComputerSowsItsMove) {
+  arguments_ = {std::string("--computer=") + GetParam().level};
+  StartGame();
+  ASSERT_FALSE(HasFatalFailure());
+  // The board as the picture has it (the option boxes below it may start ticked).
+  ASSERT_TRUE(WaitFor([&] { return Changed(TakeSnapshot(), 0, 0, 639, 300) == 0; }))
+      << "the window never showed the picture";
+  // The computer opponent, and the computer moving first: their crosses light magenta.
+  if (Shown(TakeSnapshot(), 187, 387) != Expected(13)) Click(187, 387, 1);
+  ASSERT_TRUE(PixelBecomes(187, 387, 13));
+  Click(187, 407, 1);
+  ASSERT_TRUE(PixelBecomes(187, 407, 13));
+  RunCommand("xdotool key --window " + window_ + " space");
+  ASSERT_TRUE(WaitFor([&] { return ShowsThinking(TakeSnapshot()); }))
+      << "the computer never showed its think";
+  if (GetParam().signal_number == 0) {
+    ASSERT_TRUE(testing::SendCloseRequest(std::stoul(window_)));
+  } else {
+    ASSERT_TRUE(game_->Signal(GetParam().signal_number));
+  }
+  const std::optional<int> status = WaitForEnd();
+  ASSERT_TRUE(status.has_value()) << "the game did not end";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_LE(CapturedStoneClicks(), kDealtStones) << "the computer's move was sown";
+  EXPECT_EQ(OutputFile("stderr.txt").find("tumbrix:"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, GameEndDuringThinkTest,
+                         ::testing::Values(EndDuringThink{"CloseWindowInAPause", 0, "classic"},
+                                           EndDuringThink{"TerminateInAPause", SIGTERM, "classic"},
+                                           EndDuringThink{"CloseWindowInASearch", 0, "strong"},
+                                           EndDuringThink{"TerminateInASearch", SIGTERM, "strong"},
+                                           EndDuringThink{"InterruptInASearch", SIGINT, "strong"}),
                          testing::CaseName());
 
 // A storm of input and then one Esc: the spaces the game has not read yet do not hold the Esc

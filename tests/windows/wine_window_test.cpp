@@ -200,10 +200,15 @@ enum class Step {
   kComputerOpens,  // the computer empties the case's `opening_pit` first
   kClickSowsPit9,
   kEscape,
+  kComputerMovesFirst,  // the computer opponent's box ticked, then its first move's
+  kSpaceDealsAndTheComputerThinks,
   kCloseBox,
   kAltF4,
   kLogOff,
   kMessageBoxAccepted,
+  // Until the program ends, its window (while there is one) shows "Thinking....": the
+  // computer's move was never played.
+  kThinkingToTheEnd,
 };
 
 // Where the program is started from.
@@ -397,6 +402,26 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
         changed += snapshot.At(client_left_ + x, client_top_ + y) != PictureAt(x, y);
     return changed;
   }
+  // The message panel's second line reads "Thinking....".
+  bool ShowsThinking(const Snapshot& snapshot) const {
+    constexpr int kRow = 27;
+    constexpr int kColumn = 55;
+    constexpr char kThinking[] = "Thinking....";
+    platform::Screen text;
+    text.OpenGraphicsScreen();
+    text.SetTextPosition(kRow, kColumn);
+    text.PrintText(kThinking);
+    for (int y = (kRow - 1) * 16; y < kRow * 16; ++y)
+      for (int x = (kColumn - 1) * 8;
+           x < (kColumn - 1 + static_cast<int>(sizeof kThinking) - 1) * 8; ++x)
+        if (snapshot.At(client_left_ + x, client_top_ + y) !=
+            kPalette[static_cast<std::size_t>(text.Pixel(x, y))])
+          return false;
+    return true;
+  }
+  bool Ticked(const Snapshot& snapshot, int x, int y) const {
+    return snapshot.At(client_left_ + x, client_top_ + y) == kPalette[13];
+  }
   static std::array<int, 4> PitInsideCorners(int pit) {
     const ControlRect inside = tumbrix::PitInside(static_cast<PositionIndex>(pit));
     return {inside.left, inside.top, inside.right, inside.bottom};
@@ -507,14 +532,42 @@ class WineWindowTest : public ::testing::TestWithParam<WineCase> {
       case Step::kEscape:
         RunCommand("xdotool key --window " + window_.id + " Escape");
         break;
+      case Step::kComputerMovesFirst:
+        for (const int box_y : {387, 407}) {
+          if (!Ticked(TakeSnapshot(), 187, box_y))
+            RunCommand("xdotool mousemove " + std::to_string(client_left_ + 187) + " " +
+                       std::to_string(client_top_ + box_y) + " click 1");
+          ASSERT_TRUE(WaitFor([&] { return Ticked(TakeSnapshot(), 187, box_y); }))
+              << "the box at y " << box_y << " was not ticked";
+        }
+        break;
+      case Step::kSpaceDealsAndTheComputerThinks:
+        RunCommand("xdotool key --window " + window_.id + " space");
+        ASSERT_TRUE(WaitFor([&] { return ShowsThinking(TakeSnapshot()); }))
+            << "the computer never showed its think";
+        break;
+      case Step::kThinkingToTheEnd:
+        ASSERT_TRUE(WaitFor([&] {
+          const Snapshot snapshot = TakeSnapshot();
+          // Looked for after the snapshot: shown then, it was shown in it.
+          if (Shown(window_.id)) {
+            EXPECT_TRUE(ShowsThinking(snapshot)) << "the computer moved";
+          }
+          return game_->HasEnded() || HasFailure();
+        })) << "it did not end";
+        break;
       case Step::kCloseBox:
         // The close box at the right end of the title bar Wine draws.
         RunCommand("xdotool mousemove " + std::to_string(window_.left + window_.width - 12) + " " +
                    std::to_string(window_.top + 12) + " click 1");
         break;
-      case Step::kAltF4:
-        RunCommand("xdotool key --window " + window_.id + " alt+F4");
+      case Step::kAltF4: {
+        // The game ends at the press, so the releases may find its window gone: the command's
+        // own failure does not matter, the end is looked for after the steps.
+        [[maybe_unused]] const int ignored =
+            std::system(("xdotool key --window " + window_.id + " alt+F4 2>/dev/null").c_str());
         break;
+      }
       case Step::kLogOff:
         // Every window of the session is asked whether it may end, then told that it does.
         RunCommand("wineboot --end-session");
@@ -607,6 +660,20 @@ INSTANTIATE_TEST_SUITE_P(
                  From::kZip,
                  Picture::kPresent,
                  {Step::kFirstScreenIsThePicture, Step::kCloseBox},
+                 0,
+                 ""},
+        WineCase{"TheCloseBoxEndsTheComputersThink",
+                 From::kZip,
+                 Picture::kPresent,
+                 {Step::kFirstScreenIsThePicture, Step::kComputerMovesFirst,
+                  Step::kSpaceDealsAndTheComputerThinks, Step::kCloseBox, Step::kThinkingToTheEnd},
+                 0,
+                 ""},
+        WineCase{"LoggingOffEndsTheComputersThink",
+                 From::kZip,
+                 Picture::kPresent,
+                 {Step::kFirstScreenIsThePicture, Step::kComputerMovesFirst,
+                  Step::kSpaceDealsAndTheComputerThinks, Step::kLogOff, Step::kThinkingToTheEnd},
                  0,
                  ""},
         WineCase{"AltF4EndsIt",

@@ -88,6 +88,7 @@ void DesktopPlatform::HandleEventsAndPresent(double present_deadline_seconds) {
 void DesktopPlatform::WaitUntil(double deadline_seconds, bool until_input) {
   while (true) {
     HandleEventsAndPresent(until_input ? DesktopWindow::kNoDeadline : deadline_seconds);
+    if (end_requested()) return;
     if (until_input && input_.InputWaiting()) return;
     double now = NowSeconds();
     if (now >= deadline_seconds) return;
@@ -116,7 +117,7 @@ void DesktopPlatform::WaitUntil(double deadline_seconds, bool until_input) {
       }
       // A signal cuts the sleep short, and so does an event for the first window.
       WaitForX11Input(window_->x11_connection(), first_window ? first_window->connection() : -1,
-                      wait_ms);
+                      EndSignalWakeDescriptor(), wait_ms);
       PumpSdlEvents();
       continue;
     }

@@ -15,6 +15,9 @@ static_assert(kWindowShowLimitSeconds == 2, "the line names the limit");
 void InstallEndSignalHandlers();
 void RestoreEndSignalHandlers();
 bool EndSignalReceived();
+// A descriptor that turns readable when an end signal arrives, so that a sleep polling it beside
+// its others wakes even for a signal that came just before it began; -1 where there is none.
+int EndSignalWakeDescriptor();
 
 // Marks a call that may wait on the display server for as long as it likes.
 class DisplayCall {

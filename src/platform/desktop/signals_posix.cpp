@@ -1,5 +1,6 @@
 #include "platform/desktop/signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@ namespace {
 static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<int> end_signal{0};
 std::atomic<int> display_calls{0};
+// Written to by the handler, read by no one: its readable end wakes a sleeping poll.
+int wake_pipe[2] = {-1, -1};
 struct sigaction previous_term_action {};
 struct sigaction previous_interrupt_action {};
 struct sigaction previous_alarm_action {};
@@ -22,6 +25,10 @@ void OnEndSignal(int signal_number) {
     return;
   }
   end_signal.store(signal_number);
+  if (wake_pipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(wake_pipe[1], &byte, 1);
+  }
 }
 
 void OnWindowShowTimeout(int) {
@@ -36,6 +43,10 @@ void OnWindowShowTimeout(int) {
 
 void InstallEndSignalHandlers() {
   end_signal.store(0);
+  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wake_pipe[0] = -1;
+    wake_pipe[1] = -1;
+  }
   struct sigaction action {};
   action.sa_handler = &OnEndSignal;
   sigemptyset(&action.sa_mask);
@@ -47,9 +58,15 @@ void InstallEndSignalHandlers() {
 void RestoreEndSignalHandlers() {
   sigaction(SIGTERM, &previous_term_action, nullptr);
   sigaction(SIGINT, &previous_interrupt_action, nullptr);
+  for (int& end : wake_pipe) {
+    if (end >= 0) close(end);
+    end = -1;
+  }
 }
 
 bool EndSignalReceived() { return end_signal.load() != 0; }
+
+int EndSignalWakeDescriptor() { return wake_pipe[0]; }
 
 DisplayCall::DisplayCall() { ++display_calls; }
 

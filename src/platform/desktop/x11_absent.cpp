@@ -9,7 +9,7 @@ int X11ConnectionOf(SDL_Window*) { return -1; }
 
 bool X11EventsPending(SDL_Window*) { return false; }
 
-void WaitForX11Input(int, int, int) {}
+void WaitForX11Input(int, int, int, int) {}
 
 bool SetX11Background(SDL_Window*, std::span<const std::uint32_t>, int, int, int) { return false; }
 

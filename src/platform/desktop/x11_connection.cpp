@@ -33,9 +33,10 @@ bool X11EventsPending(SDL_Window* window) {
   return display && XPending(display) > 0;
 }
 
-void WaitForX11Input(int connection, int other_connection, int timeout_ms) {
-  pollfd readable[2] = {{connection, POLLIN, 0}, {other_connection, POLLIN, 0}};
-  poll(readable, 2, timeout_ms);
+void WaitForX11Input(int connection, int other_connection, int wake_descriptor, int timeout_ms) {
+  pollfd readable[3] = {
+      {connection, POLLIN, 0}, {other_connection, POLLIN, 0}, {wake_descriptor, POLLIN, 0}};
+  poll(readable, 3, timeout_ms);
 }
 
 namespace {

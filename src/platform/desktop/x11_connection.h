@@ -16,9 +16,9 @@ namespace tumbrix::platform {
 int X11ConnectionOf(SDL_Window* window);
 // Whether Xlib holds events already read from the connection.
 bool X11EventsPending(SDL_Window* window);
-// Sleeps until either X connection has input (-1: none) or `timeout_ms` has passed; a signal
-// cuts it short.
-void WaitForX11Input(int connection, int other_connection, int timeout_ms);
+// Sleeps until either X connection has input (-1: none), `wake_descriptor` turns readable (-1:
+// none) or `timeout_ms` has passed; a signal cuts it short.
+void WaitForX11Input(int connection, int other_connection, int wake_descriptor, int timeout_ms);
 // Makes the X server paint `frame` (width x height pixels, 0xRRGGBB) scaled by `scale` as the
 // window's background, so that the window shows it the moment it is mapped. False where that
 // cannot be done (not X11, an unusual visual): the window then shows what the server gives it.

@@ -24,7 +24,7 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options) 
 }
 
 void HeadlessPlatform::ScheduleButtonPress(double at_seconds, int button, int x, int y) {
-  Schedule({UnitsAtOrAfter(at_seconds), false, button, x, y, {}});
+  Schedule({UnitsAtOrAfter(at_seconds), Arrival::kButtonPress, button, x, y, {}});
 }
 
 void HeadlessPlatform::ScheduleKey(double at_seconds, std::string key, bool repeat) {
@@ -32,7 +32,11 @@ void HeadlessPlatform::ScheduleKey(double at_seconds, std::string key, bool repe
   const bool scan_code = key.size() == 2 && key[0] == '\0';
   if (!character && !scan_code)
     throw std::invalid_argument("not a key as ReadKey returns it: one character or \\0 and a code");
-  Schedule({UnitsAtOrAfter(at_seconds), true, 0, 0, 0, std::move(key), repeat});
+  Schedule({UnitsAtOrAfter(at_seconds), Arrival::kKey, 0, 0, 0, std::move(key), repeat});
+}
+
+void HeadlessPlatform::ScheduleEndRequest(double at_seconds) {
+  Schedule({UnitsAtOrAfter(at_seconds), Arrival::kEndRequest, 0, 0, 0, {}});
 }
 
 void HeadlessPlatform::Schedule(ScriptedInput input) {
@@ -47,7 +51,9 @@ void HeadlessPlatform::Schedule(ScriptedInput input) {
 void HeadlessPlatform::DeliverDueInput() {
   while (!script_.empty() && script_.front().at_units <= now_units_) {
     ScriptedInput& input = script_.front();
-    if (!input.is_key) {
+    if (input.arrival == Arrival::kEndRequest) {
+      input_.keys.Close();
+    } else if (input.arrival == Arrival::kButtonPress) {
       input_.pointer.Press(input.button, input.x, input.y);
     } else if (input.key.size() == 1) {
       input_.keys.PushCharacter(input.key[0], input.repeat);
@@ -59,8 +65,16 @@ void HeadlessPlatform::DeliverDueInput() {
 }
 
 void HeadlessPlatform::AdvanceTo(std::int64_t units) {
+  for (const ScriptedInput& input : script_) {
+    if (input.at_units > units) break;
+    if (input.arrival == Arrival::kEndRequest) units = input.at_units;
+  }
   now_units_ = std::max(now_units_, units);
   DeliverDueInput();
+}
+
+void HeadlessPlatform::ThrowIfEndRequested() const {
+  if (input_.keys.closed()) throw EndRequested();
 }
 
 bool HeadlessPlatform::ResetPointer() {
@@ -86,10 +100,12 @@ std::string HeadlessPlatform::ReadKey() {
 }
 
 void HeadlessPlatform::WaitForInput(double max_seconds) {
+  ThrowIfEndRequested();
   if (input_.InputWaiting() || escape_armed_) return;
   std::int64_t deadline = now_units_ + std::max<std::int64_t>(1, UnitsAtOrAfter(max_seconds));
   if (!script_.empty()) deadline = std::min(deadline, script_.front().at_units);
   AdvanceTo(deadline);
+  ThrowIfEndRequested();
 }
 
 double HeadlessPlatform::elapsed_seconds() const {
@@ -101,10 +117,12 @@ double HeadlessPlatform::TimeOfDaySeconds() {
 }
 
 void HeadlessPlatform::Pause(double seconds) {
+  ThrowIfEndRequested();
   // n tick changes: the first comes at the next tick, wherever the clock stands.
   const long ticks = PauseTicks(seconds);
   if (ticks <= 0) return;
   AdvanceTo((now_units_ / kToneUnitsPerTick + ticks) * kToneUnitsPerTick);
+  ThrowIfEndRequested();
 }
 
 int HeadlessPlatform::UnfinishedTones() const {
@@ -117,10 +135,13 @@ int HeadlessPlatform::UnfinishedTones() const {
 }
 
 void HeadlessPlatform::QueueTone(const Tone& tone) {
+  ThrowIfEndRequested();
   // A full queue holds the program back until the tone sounding now has finished.
-  while (UnfinishedTones() >= kMaxQueuedTones)
+  while (UnfinishedTones() >= kMaxQueuedTones) {
     AdvanceTo(
         tone_log_[tone_log_.size() - static_cast<std::size_t>(UnfinishedTones())].end_units());
+    ThrowIfEndRequested();
+  }
   std::int64_t start =
       tone_log_.empty() ? now_units_ : std::max(now_units_, tone_log_.back().end_units());
   tone_log_.push_back({tone.frequency_hz, tone.duration_units, start});
@@ -142,7 +163,9 @@ void HeadlessPlatform::PlayTune(std::string_view tune) {
 }
 
 void HeadlessPlatform::FinishSound() {
+  ThrowIfEndRequested();
   if (!tone_log_.empty()) AdvanceTo(tone_log_.back().end_units());
+  ThrowIfEndRequested();
 }
 
 std::vector<float> HeadlessPlatform::RenderSound() const {

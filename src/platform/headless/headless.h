@@ -1,8 +1,8 @@
-// The headless backend: scripted pointer presses and keys, a virtual clock that moves only when
-// the program waits, a fixed time of day, and the speaker as a log of tones. A run is
-// reproducible to the sample and takes no real time. Scripted input goes through the same input
-// state as a window's and a page's, so the tests play by the same rules of input: Esc first,
-// a key buffer of 16, held keys that do not pile up.
+// The headless backend: scripted pointer presses, keys and requests to end, a virtual clock that
+// moves only when the program waits, a fixed time of day, and the speaker as a log of tones. A
+// run is reproducible to the sample and takes no real time. Scripted input goes through the same
+// input state as a window's and a page's, so the tests play by the same rules of input: Esc
+// first, a key buffer of 16, held keys that do not pile up.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +51,10 @@ class HeadlessPlatform final : public Platform {
   // held key's repeat, kept or dropped as the shared key rules say. Throws
   // std::invalid_argument for a key in no such form.
   void ScheduleKey(double at_seconds, std::string key, bool repeat = false);
+  // The system asks the program to end when the virtual clock reaches `at_seconds`, as a signal
+  // or the window's close box does: a wait that would go past that moment stops there and
+  // throws EndRequested, and so does every wait after it; the keyboard answers Esc.
+  void ScheduleEndRequest(double at_seconds);
 
   bool ResetPointer() override;
   void ShowPointer() override;
@@ -82,9 +86,10 @@ class HeadlessPlatform final : public Platform {
   bool SaveScreenPng(const std::string& path, std::string& error) const;
 
  private:
+  enum class Arrival { kButtonPress, kKey, kEndRequest };
   struct ScriptedInput {
     std::int64_t at_units = 0;
-    bool is_key = false;
+    Arrival arrival = Arrival::kButtonPress;
     int button = 0;
     int x = 0;
     int y = 0;
@@ -93,7 +98,9 @@ class HeadlessPlatform final : public Platform {
   };
 
   void Schedule(ScriptedInput input);
+  // Moves the clock on to `units`, or only to a request to end that comes before.
   void AdvanceTo(std::int64_t units);
+  void ThrowIfEndRequested() const;
   void DeliverDueInput();
   void QueueTone(const Tone& tone);
 
