@@ -232,6 +232,7 @@ struct EndDuringWait {
   std::string name;
   void (*wait)(VirtualMachine& machine);
 };
+void PrintTo(const EndDuringWait& c, std::ostream* out) { *out << c.name; }
 
 constexpr double kEndRequestSeconds = 0.5;
 
