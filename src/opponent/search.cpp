@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace tumbrix::search {
 
@@ -24,12 +25,13 @@ constexpr std::uint64_t Mix(std::uint64_t z) {
   return z ^ (z >> 31);
 }
 
+// Counts 0-7 and 8-13 as two words (count k in byte k % 8), mixed.
 std::uint64_t Hash(const Position& position) {
   std::uint64_t low = 0;
   std::uint64_t high = 0;
-  for (int k = 0; k < 8; ++k) low |= std::uint64_t{position.counts[k]} << (8 * k);
-  for (int k = 8; k < kPositionCount; ++k)
-    high |= std::uint64_t{position.counts[k]} << (8 * (k - 8));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&position);
+  std::memcpy(&low, bytes, 8);
+  std::memcpy(&high, bytes + 8, 8);
   return Mix(low ^ Mix(high + 0x9E3779B97F4A7C15ULL));
 }
 

@@ -1,6 +1,7 @@
 #include "opponent/search_board.h"
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -15,16 +16,23 @@ struct Words {
   std::uint64_t high;
 };
 
+static_assert(sizeof(Position) == 16);
+// Count k is byte k % 8 of its word, as every machine the game is built for has it.
+static_assert(std::endian::native == std::endian::little);
+
 Words Load(const Position& position) {
   Words words{0, 0};
-  std::memcpy(&words.low, &position.counts[0], 8);
-  std::memcpy(&words.high, &position.counts[8], kPositionCount - 8);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&position);
+  std::memcpy(&words.low, bytes, 8);
+  std::memcpy(&words.high, bytes + 8, 8);
   return words;
 }
 
+// The words never touch the spare bytes: no count is ever added there.
 void Save(const Words& words, Position& position) {
-  std::memcpy(&position.counts[0], &words.low, 8);
-  std::memcpy(&position.counts[8], &words.high, kPositionCount - 8);
+  auto* bytes = reinterpret_cast<unsigned char*>(&position);
+  std::memcpy(bytes, &words.low, 8);
+  std::memcpy(bytes + 8, &words.high, 8);
 }
 
 constexpr std::uint64_t Byte(int k) { return std::uint64_t{1} << (8 * k); }
