@@ -36,7 +36,7 @@ std::uint64_t Hash(const Position& position) {
 }
 
 // Move ordering: the table's move, then extra moves (nearest the store first), then captures
-// (the most stones first), then the rest by how often each has refuted a move so far.
+// (the most stones first), then the rest by how often each has been the best so far.
 std::uint32_t OrderScore(const Position& position, int pit, int table_move, std::uint64_t history) {
   if (pit == table_move) return 1u << 31;
   const auto& counts = position.counts;
@@ -119,6 +119,11 @@ void Search::Store(const Frame& frame) {
   }
 }
 
+std::uint64_t& Search::HistoryOf(const Position& position, int pit) {
+  const int stones = std::min<int>(position.counts[pit], kHistoryStoneCounts - 1);
+  return history_[static_cast<std::size_t>(pit)][static_cast<std::size_t>(stones)];
+}
+
 bool Search::Enter(Frame& frame, int ply) {
   const auto& counts = frame.position.counts;
   if (ply > 0) {
@@ -157,7 +162,8 @@ bool Search::Enter(Frame& frame, int ply) {
   frame.move_count = 0;
   for (int pit = kPitsPerSide - 1; pit >= 0; --pit) {
     if (counts[pit] == 0) continue;
-    const std::uint32_t score = OrderScore(frame.position, pit, table_move, history_[pit]);
+    const std::uint32_t score =
+        OrderScore(frame.position, pit, table_move, HistoryOf(frame.position, pit));
     // Insertion by score; among equals the earlier-inserted (nearer the store) goes first.
     int at = frame.move_count;
     while (at > 0 && scores[at - 1] < score) {
@@ -208,8 +214,10 @@ void Search::Settle(int value, bool depth_limited) {
   if (seen > parent.best_value) {
     parent.best_value = static_cast<std::int16_t>(seen);
     parent.best_move = static_cast<std::int8_t>(pit);
-    if (seen > parent.alpha) parent.alpha = static_cast<std::int16_t>(seen);
-    if (seen >= parent.beta) history_[pit] += std::uint64_t{parent.depth} * parent.depth;
+    if (seen > parent.alpha) {
+      parent.alpha = static_cast<std::int16_t>(seen);
+      HistoryOf(parent.position, pit) += std::uint64_t{parent.depth} * parent.depth;
+    }
   }
 }
 

@@ -48,8 +48,6 @@ class Search {
   bool exact() const { return exact_; }
   int completed_depth() const { return completed_depth_; }
   std::uint64_t nodes() const { return nodes_; }
-  // What the table takes, in bytes.
-  std::size_t table_bytes() const { return table_.size() * sizeof(TableEntry); }
 
  private:
   struct TableEntry {
@@ -97,9 +95,12 @@ class Search {
   int total_stones_ = 0;
   std::vector<TableEntry> table_;
   std::vector<Frame> stack_;
-  // How often each pit of the mover's row has refuted a move, weighted by the depth of the
-  // refutation: it orders the moves that neither take stones nor move again.
-  std::array<std::uint64_t, kPitsPerSide> history_{};
+  // How often each pit of the mover's row, by the stones it holds (the last count standing for
+  // that many or more), has been the best move so far, weighted by the depth: it orders the
+  // moves that neither take stones nor move again. A pit's move changes with its stones.
+  static constexpr int kHistoryStoneCounts = 16;
+  std::array<std::array<std::uint64_t, kHistoryStoneCounts>, kPitsPerSide> history_{};
+  std::uint64_t& HistoryOf(const Position& position, int pit);
   int top_ = -1;
   bool top_needs_entry_ = false;
   int iteration_depth_ = 0;
