@@ -71,10 +71,37 @@ int Evaluate(const Position& position, int pit_stone_weight) {
 
 }  // namespace
 
+TranspositionTable::TranspositionTable(int bits) {
+  assert(bits >= 0);
+  if (bits > 0) entries_.resize(std::size_t{1} << bits);
+}
+
+const TranspositionTable::Entry* TranspositionTable::Find(std::uint64_t hash) const {
+  if (entries_.empty()) return nullptr;
+  const std::size_t bucket = BucketOf(hash);
+  const auto check = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t slot = bucket; slot < bucket + 2; ++slot) {
+    if (entries_[slot].depth != 0 && entries_[slot].check == check) return &entries_[slot];
+  }
+  return nullptr;
+}
+
+void TranspositionTable::Keep(std::uint64_t hash, Entry entry) {
+  if (entries_.empty()) return;
+  assert(entry.depth >= 1);
+  entry.check = static_cast<std::uint32_t>(hash >> 32);
+  const std::size_t bucket = BucketOf(hash);
+  Entry& deep = entries_[bucket];
+  if (deep.check == entry.check || entry.depth >= deep.depth) {
+    deep = entry;
+  } else {
+    entries_[bucket + 1] = entry;
+  }
+}
+
 Search::Search(const Position& root, const SearchLimits& limits)
-    : limits_(limits), root_(root), total_stones_(TotalStones(root)) {
+    : limits_(limits), root_(root), total_stones_(TotalStones(root)), table_(limits.table_bits) {
   assert(limits.max_depth >= 1 && limits.max_depth < kExactDepth);
-  if (limits.table_bits > 0) table_.resize(std::size_t{1} << limits.table_bits);
   stack_.resize(static_cast<std::size_t>(limits.max_depth) + 1);
   StartIteration();
 }
@@ -90,33 +117,16 @@ void Search::StartIteration() {
   top_needs_entry_ = true;
 }
 
-const Search::TableEntry* Search::Probe(std::uint64_t hash) const {
-  const std::size_t bucket = static_cast<std::size_t>(hash) & (table_.size() - 2);
-  const auto check = static_cast<std::uint32_t>(hash >> 32);
-  for (std::size_t slot = bucket; slot < bucket + 2; ++slot) {
-    if (table_[slot].depth != 0 && table_[slot].check == check) return &table_[slot];
-  }
-  return nullptr;
-}
-
 void Search::Store(const Frame& frame) {
   if (table_.empty() || frame.depth < kLeastTableDepth) return;
-  TableEntry entry;
-  entry.check = static_cast<std::uint32_t>(frame.hash >> 32);
+  TranspositionTable::Entry entry;
   entry.value = frame.best_value;
   entry.depth = frame.depth_limited ? frame.depth : kExactDepth;
   const std::uint8_t bound = frame.best_value <= frame.alpha_at_entry ? kUpperBound
                              : frame.best_value >= frame.beta         ? kLowerBound
                                                                       : kExactValue;
   entry.bound_and_move = static_cast<std::uint8_t>(bound | (frame.best_move + 1) << 2);
-  // Two entries a bucket: the first keeps the deeper result, the second takes the latest.
-  const std::size_t bucket = static_cast<std::size_t>(frame.hash) & (table_.size() - 2);
-  TableEntry& deep = table_[bucket];
-  if (deep.check == entry.check || entry.depth >= deep.depth) {
-    deep = entry;
-  } else {
-    table_[bucket + 1] = entry;
-  }
+  table_.Keep(frame.hash, entry);
 }
 
 std::uint64_t& Search::HistoryOf(const Position& position, int pit) {
@@ -145,7 +155,7 @@ bool Search::Enter(Frame& frame, int ply) {
   int table_move = ply == 0 ? best_pit_ : -1;
   if (!table_.empty() && frame.depth >= kLeastTableDepth) {
     if (ply == 0) frame.hash = Hash(frame.position);
-    if (const TableEntry* entry = Probe(frame.hash)) {
+    if (const TranspositionTable::Entry* entry = table_.Find(frame.hash)) {
       if (ply > 0) table_move = (entry->bound_and_move >> 2) - 1;
       const int value = entry->value;
       const int bound = entry->bound_and_move & 3;
@@ -289,7 +299,7 @@ bool Search::RunSlice(std::uint64_t slice_nodes) {
     if (!table_.empty() && child.depth >= kLeastTableDepth) {
       // The table is larger than the cache: ask for the entry now, look at it on entry.
       child.hash = Hash(child.position);
-      __builtin_prefetch(&table_[static_cast<std::size_t>(child.hash) & (table_.size() - 2)]);
+      table_.Prefetch(child.hash);
     }
     // The first move sets the best so far; the others are scouted against it.
     frame.child_scouted =
