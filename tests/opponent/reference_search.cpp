@@ -1,7 +1,9 @@
 #include "reference_search.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
+#include <cstdint>
+#include <unordered_map>
 
 namespace tumbrix::testing {
 namespace {
@@ -34,18 +36,35 @@ std::vector<int> BestPits(const Position& position, MoveValue move_value) {
   return best;
 }
 
-// The exact values met so far, by position.
-std::map<decltype(Position::counts), int> exact_values;
+// The stores take no part in the play: the value of a position is its store difference and
+// what best play gains from its pits alone. Those gains, by the pits.
+struct PitsHash {
+  std::size_t operator()(const std::array<std::uint8_t, 12>& pits) const {
+    std::size_t hash = 0;
+    for (const std::uint8_t count : pits) hash = hash * 131 + count;
+    return hash;
+  }
+};
+std::unordered_map<std::array<std::uint8_t, 12>, int, PitsHash> gains;
 
 int ExactValue(const Position& position) {
-  if (const auto known = exact_values.find(position.counts); known != exact_values.end())
-    return known->second;
-  int best = -1000;
+  Position pits_alone = position;
+  pits_alone.counts[search::kMoverStore] = 0;
+  pits_alone.counts[search::kOpponentStore] = 0;
+  std::array<std::uint8_t, 12> key{};
   for (int pit = 0; pit < search::kPitsPerSide; ++pit) {
-    if (position.counts[pit] != 0) best = std::max(best, ExactMoveValue(position, pit));
+    key[static_cast<std::size_t>(pit)] = position.counts[pit];
+    key[static_cast<std::size_t>(6 + pit)] = position.counts[7 + pit];
   }
-  exact_values.emplace(position.counts, best);
-  return best;
+  auto known = gains.find(key);
+  if (known == gains.end()) {
+    int best = -1000;
+    for (int pit = 0; pit < search::kPitsPerSide; ++pit) {
+      if (pits_alone.counts[pit] != 0) best = std::max(best, ExactMoveValue(pits_alone, pit));
+    }
+    known = gains.emplace(key, best).first;
+  }
+  return search::StoreDifference(position) + known->second;
 }
 
 }  // namespace
