@@ -37,8 +37,8 @@ void Save(const Words& words, Position& position) {
 
 constexpr std::uint64_t Byte(int k) { return std::uint64_t{1} << (8 * k); }
 
-// One stone in each count of positions `first` to `first + length - 1` of the lap (wrapping
-// round after the mover's store's successor 12): the words to add.
+// One stone in each of the lap's positions `first` to `first + length - 1`, wrapping round after
+// 12 (the opponent's store is passed over): the words to add.
 constexpr Words LapRun(int first, int length) {
   Words words{0, 0};
   for (int k = first; k < first + length; ++k) {
@@ -64,8 +64,8 @@ constexpr Words kWholeLap = LapRun(0, kLapLength);
 
 // The mover's pits (counts 0-5) and the opponent's (counts 7-12) within the words.
 constexpr std::uint64_t kMoverPits = Byte(kPitsPerSide) - 1;
-constexpr std::uint64_t kOpponentPitsLow = Byte(7);       // count 7
-constexpr std::uint64_t kOpponentPitsHigh = Byte(5) - 1;  // counts 8-12
+constexpr std::uint64_t kOpponentPitsLow = 0xFFULL * Byte(7);  // count 7
+constexpr std::uint64_t kOpponentPitsHigh = Byte(5) - 1;       // counts 8-12
 
 // The sum of the bytes of a word.
 constexpr int ByteSum(std::uint64_t word) {
@@ -87,10 +87,12 @@ void Clear(Words& words, int k) {
 // When either row is empty, the other row's stones go to that side's own store: true then.
 bool SweepIfRowEmpty(Words& words) {
   const std::uint64_t mover = words.low & kMoverPits;
-  const std::uint64_t opponent_low = words.low & (0xFFULL * kOpponentPitsLow);
+  const std::uint64_t opponent_low = words.low & kOpponentPitsLow;
   const std::uint64_t opponent_high = words.high & kOpponentPitsHigh;
   if (mover != 0 && (opponent_low | opponent_high) != 0) return false;
   const auto mover_pits = static_cast<std::uint64_t>(ByteSum(mover));
+  // Count 7 is the low word's last byte, counts 8-12 the high word's first five: one word holds
+  // them all.
   const auto opponent_pits = static_cast<std::uint64_t>(ByteSum(opponent_low | opponent_high));
   words.low = (words.low & ~(kMoverPits | opponent_low)) + mover_pits * Byte(kMoverStore);
   words.high = (words.high & ~kOpponentPitsHigh) + opponent_pits * Byte(kOpponentStore - 8);
