@@ -98,7 +98,8 @@ search::SearchLimits LevelSearchLimits(ComputerLevel level) {
       // stone in a pit counts three quarters at the depth limit: judged against perfect play,
       // that keeps the outcome with 31-44 stones left far more often than the stores alone, and
       // with 6 stones a pit, moving second against classic, it wins games that half a stone drew.
-      return {.max_depth = 200, .node_budget = 3'000'000, .table_bits = 18, .pit_stone_weight = 3};
+      // The budget leaves a phone's slower CPU its whole move within the pause.
+      return {.max_depth = 200, .node_budget = 2'000'000, .table_bits = 18, .pit_stone_weight = 3};
     case ComputerLevel::kClassic:
       break;
   }

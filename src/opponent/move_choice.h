@@ -20,7 +20,8 @@ PositionIndex ChooseComputerMove(GameContext& game, ComputerLevel level = Comput
 
 // The search a level beyond `classic` makes for its choice.
 search::SearchLimits LevelSearchLimits(ComputerLevel level);
-// Positions searched between two looks at the machine's events: a few milliseconds.
-inline constexpr std::uint64_t kThinkingSliceNodes = 30000;
+// Positions searched between two looks at the machine's events: a few milliseconds, some 15 on a
+// phone's slower CPU. Each look costs a page a timer's turn, taken from the pause.
+inline constexpr std::uint64_t kThinkingSliceNodes = 60000;
 
 }  // namespace tumbrix

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace tumbrix::search {
 
@@ -24,17 +25,18 @@ constexpr std::uint64_t Mix(std::uint64_t z) {
   return z ^ (z >> 31);
 }
 
+// Counts 0-7 and 8-13 as two words (count k in byte k % 8), mixed.
 std::uint64_t Hash(const Position& position) {
   std::uint64_t low = 0;
   std::uint64_t high = 0;
-  for (int k = 0; k < 8; ++k) low |= std::uint64_t{position.counts[k]} << (8 * k);
-  for (int k = 8; k < kPositionCount; ++k)
-    high |= std::uint64_t{position.counts[k]} << (8 * (k - 8));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&position);
+  std::memcpy(&low, bytes, 8);
+  std::memcpy(&high, bytes + 8, 8);
   return Mix(low ^ Mix(high + 0x9E3779B97F4A7C15ULL));
 }
 
 // Move ordering: the table's move, then extra moves (nearest the store first), then captures
-// (the most stones first), then the rest by how often each has refuted a move so far.
+// (the most stones first), then the rest by how often each has been the best so far.
 std::uint32_t OrderScore(const Position& position, int pit, int table_move, std::uint64_t history) {
   if (pit == table_move) return 1u << 31;
   const auto& counts = position.counts;
@@ -69,10 +71,37 @@ int Evaluate(const Position& position, int pit_stone_weight) {
 
 }  // namespace
 
+TranspositionTable::TranspositionTable(int bits) {
+  assert(bits >= 0);
+  if (bits > 0) entries_.resize(std::size_t{1} << bits);
+}
+
+const TranspositionTable::Entry* TranspositionTable::Find(std::uint64_t hash) const {
+  if (entries_.empty()) return nullptr;
+  const std::size_t bucket = BucketOf(hash);
+  const auto check = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t slot = bucket; slot < bucket + 2; ++slot) {
+    if (entries_[slot].depth != 0 && entries_[slot].check == check) return &entries_[slot];
+  }
+  return nullptr;
+}
+
+void TranspositionTable::Keep(std::uint64_t hash, Entry entry) {
+  if (entries_.empty()) return;
+  assert(entry.depth >= 1);
+  entry.check = static_cast<std::uint32_t>(hash >> 32);
+  const std::size_t bucket = BucketOf(hash);
+  Entry& deep = entries_[bucket];
+  if (deep.check == entry.check || entry.depth >= deep.depth) {
+    deep = entry;
+  } else {
+    entries_[bucket + 1] = entry;
+  }
+}
+
 Search::Search(const Position& root, const SearchLimits& limits)
-    : limits_(limits), root_(root), total_stones_(TotalStones(root)) {
+    : limits_(limits), root_(root), total_stones_(TotalStones(root)), table_(limits.table_bits) {
   assert(limits.max_depth >= 1 && limits.max_depth < kExactDepth);
-  if (limits.table_bits > 0) table_.resize(std::size_t{1} << limits.table_bits);
   stack_.resize(static_cast<std::size_t>(limits.max_depth) + 1);
   StartIteration();
 }
@@ -88,33 +117,21 @@ void Search::StartIteration() {
   top_needs_entry_ = true;
 }
 
-const Search::TableEntry* Search::Probe(std::uint64_t hash) const {
-  const std::size_t bucket = static_cast<std::size_t>(hash) & (table_.size() - 2);
-  const auto check = static_cast<std::uint32_t>(hash >> 32);
-  for (std::size_t slot = bucket; slot < bucket + 2; ++slot) {
-    if (table_[slot].depth != 0 && table_[slot].check == check) return &table_[slot];
-  }
-  return nullptr;
-}
-
 void Search::Store(const Frame& frame) {
   if (table_.empty() || frame.depth < kLeastTableDepth) return;
-  TableEntry entry;
-  entry.check = static_cast<std::uint32_t>(frame.hash >> 32);
+  TranspositionTable::Entry entry;
   entry.value = frame.best_value;
   entry.depth = frame.depth_limited ? frame.depth : kExactDepth;
   const std::uint8_t bound = frame.best_value <= frame.alpha_at_entry ? kUpperBound
                              : frame.best_value >= frame.beta         ? kLowerBound
                                                                       : kExactValue;
   entry.bound_and_move = static_cast<std::uint8_t>(bound | (frame.best_move + 1) << 2);
-  // Two entries a bucket: the first keeps the deeper result, the second takes the latest.
-  const std::size_t bucket = static_cast<std::size_t>(frame.hash) & (table_.size() - 2);
-  TableEntry& deep = table_[bucket];
-  if (deep.check == entry.check || entry.depth >= deep.depth) {
-    deep = entry;
-  } else {
-    table_[bucket + 1] = entry;
-  }
+  table_.Keep(frame.hash, entry);
+}
+
+std::uint64_t& Search::HistoryOf(const Position& position, int pit) {
+  const int stones = std::min<int>(position.counts[pit], kHistoryStoneCounts - 1);
+  return history_[static_cast<std::size_t>(pit)][static_cast<std::size_t>(stones)];
 }
 
 bool Search::Enter(Frame& frame, int ply) {
@@ -138,7 +155,7 @@ bool Search::Enter(Frame& frame, int ply) {
   int table_move = ply == 0 ? best_pit_ : -1;
   if (!table_.empty() && frame.depth >= kLeastTableDepth) {
     if (ply == 0) frame.hash = Hash(frame.position);
-    if (const TableEntry* entry = Probe(frame.hash)) {
+    if (const TranspositionTable::Entry* entry = table_.Find(frame.hash)) {
       if (ply > 0) table_move = (entry->bound_and_move >> 2) - 1;
       const int value = entry->value;
       const int bound = entry->bound_and_move & 3;
@@ -155,7 +172,8 @@ bool Search::Enter(Frame& frame, int ply) {
   frame.move_count = 0;
   for (int pit = kPitsPerSide - 1; pit >= 0; --pit) {
     if (counts[pit] == 0) continue;
-    const std::uint32_t score = OrderScore(frame.position, pit, table_move, history_[pit]);
+    const std::uint32_t score =
+        OrderScore(frame.position, pit, table_move, HistoryOf(frame.position, pit));
     // Insertion by score; among equals the earlier-inserted (nearer the store) goes first.
     int at = frame.move_count;
     while (at > 0 && scores[at - 1] < score) {
@@ -206,8 +224,10 @@ void Search::Settle(int value, bool depth_limited) {
   if (seen > parent.best_value) {
     parent.best_value = static_cast<std::int16_t>(seen);
     parent.best_move = static_cast<std::int8_t>(pit);
-    if (seen > parent.alpha) parent.alpha = static_cast<std::int16_t>(seen);
-    if (seen >= parent.beta) history_[pit] += std::uint64_t{parent.depth} * parent.depth;
+    if (seen > parent.alpha) {
+      parent.alpha = static_cast<std::int16_t>(seen);
+      HistoryOf(parent.position, pit) += std::uint64_t{parent.depth} * parent.depth;
+    }
   }
 }
 
@@ -279,7 +299,7 @@ bool Search::RunSlice(std::uint64_t slice_nodes) {
     if (!table_.empty() && child.depth >= kLeastTableDepth) {
       // The table is larger than the cache: ask for the entry now, look at it on entry.
       child.hash = Hash(child.position);
-      __builtin_prefetch(&table_[static_cast<std::size_t>(child.hash) & (table_.size() - 2)]);
+      table_.Prefetch(child.hash);
     }
     // The first move sets the best so far; the others are scouted against it.
     frame.child_scouted =

@@ -29,6 +29,35 @@ struct SearchLimits {
 // Beyond every value the search gives (in quarter stones: 255 stones are 1020), within `int16`.
 inline constexpr int kInfinity = 8000;
 
+// What the search keeps of the positions it has settled, by their 64-bit hash, in buckets of two
+// entries: the first keeps the deeper result, the second the latest.
+class TranspositionTable {
+ public:
+  struct Entry {
+    std::uint32_t check = 0;  // the hash's upper half
+    std::int16_t value = 0;
+    std::uint8_t depth = 0;  // 0: empty
+    std::uint8_t bound_and_move = 0;
+  };
+
+  // 2^bits entries (bits 0: no table, which finds nothing and keeps nothing).
+  explicit TranspositionTable(int bits);
+
+  bool empty() const { return entries_.empty(); }
+  // The entry kept for `hash`, or null.
+  const Entry* Find(std::uint64_t hash) const;
+  // Keeps `entry` (its depth at least 1) for `hash`, in place of what `hash` had.
+  void Keep(std::uint64_t hash, Entry entry);
+  // Asks for the memory of the bucket of `hash`, to be read soon.
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&entries_[BucketOf(hash)]); }
+
+ private:
+  std::size_t BucketOf(std::uint64_t hash) const {
+    return static_cast<std::size_t>(hash) & (entries_.size() - 2);
+  }
+  std::vector<Entry> entries_;
+};
+
 class Search {
  public:
   // `root` must have a non-empty pit on the mover's side.
@@ -48,17 +77,8 @@ class Search {
   bool exact() const { return exact_; }
   int completed_depth() const { return completed_depth_; }
   std::uint64_t nodes() const { return nodes_; }
-  // What the table takes, in bytes.
-  std::size_t table_bytes() const { return table_.size() * sizeof(TableEntry); }
 
  private:
-  struct TableEntry {
-    std::uint32_t check = 0;  // the hash's upper half; 0 with depth 0: empty
-    std::int16_t value = 0;
-    std::uint8_t depth = 0;  // kExactDepth: the value holds whatever the depth
-    std::uint8_t bound_and_move = 0;
-  };
-
   // The state of one position on the path from the root.
   struct Frame {
     Position position;
@@ -88,18 +108,20 @@ class Search {
   // The top frame is settled with `value`: hands it to its parent, or ends the iteration.
   void Settle(int value, bool depth_limited);
   void Store(const Frame& frame);
-  const TableEntry* Probe(std::uint64_t hash) const;
   void Finish();
 
   SearchLimits limits_;
   Position root_;
   // Stones only move between pits and stores: the total is the root's throughout.
   int total_stones_ = 0;
-  std::vector<TableEntry> table_;
+  TranspositionTable table_;
   std::vector<Frame> stack_;
-  // How often each pit of the mover's row has refuted a move, weighted by the depth of the
-  // refutation: it orders the moves that neither take stones nor move again.
-  std::array<std::uint64_t, kPitsPerSide> history_{};
+  // How often each pit of the mover's row, by the stones it holds (the last count standing for
+  // that many or more), has been the best move so far, weighted by the depth: it orders the
+  // moves that neither take stones nor move again. A pit's move changes with its stones.
+  static constexpr int kHistoryStoneCounts = 16;
+  std::array<std::array<std::uint64_t, kHistoryStoneCounts>, kPitsPerSide> history_{};
+  std::uint64_t& HistoryOf(const Position& position, int pit);
   int top_ = -1;
   bool top_needs_entry_ = false;
   int iteration_depth_ = 0;

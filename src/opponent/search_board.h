@@ -20,7 +20,9 @@ inline constexpr int kOpponentStore = 13;
 inline constexpr int kLapLength = 13;
 
 struct Position {
-  std::array<std::uint8_t, kPositionCount> counts{};
+  alignas(8) std::array<std::uint8_t, kPositionCount> counts{};
+  // Always zero: the counts move as two whole words of eight bytes.
+  std::array<std::uint8_t, 16 - kPositionCount> spare{};
 
   bool operator==(const Position&) const = default;
 };

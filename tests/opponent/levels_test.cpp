@@ -11,6 +11,7 @@
 #include "opponent/move_choice.h"
 #include "opponent/search.h"
 #include "opponent/search_board.h"
+#include "reference_search.h"
 #include "rules/rules.h"
 #include "support/seeded_play.h"
 #include "support/test_game.h"
@@ -148,6 +149,78 @@ TEST(Levels, StrongPlaysTheExactBestMoveInSmallEndgames) {
     EXPECT_EQ(values[chosen], best) << "round " << round << ": pit " << chosen;
   }
   EXPECT_EQ(endgames, 30);
+}
+
+// Positions from random boards of `pit_stones` stones in which `wanted` holds, up to `count`.
+template <typename Wanted>
+std::vector<Board> BoardsWhere(SplitMix& random, int count, int (*pit_stones)(SplitMix&),
+                               Wanted wanted) {
+  std::vector<Board> boards;
+  for (int round = 0; round < 400 && static_cast<int>(boards.size()) < count; ++round) {
+    const Board board = RandomBoard(random, pit_stones(random), random.Below(10), random.Below(10));
+    if (wanted(search::FromBoard(board, 0))) boards.push_back(board);
+  }
+  return boards;
+}
+
+bool Contains(const std::vector<int>& pits, int pit) {
+  return std::find(pits.begin(), pits.end(), pit) != pits.end();
+}
+
+// good looks four moves ahead on the stores alone: where that finds one best move and a look of
+// one move would play another, good plays the four-move one.
+TEST(Levels, GoodLooksFourMovesAheadWhereOneMoveMisleads) {
+  constexpr int kGoodLookAhead = 4;
+  SplitMix random{13};
+  std::vector<int> best;
+  const std::vector<Board> boards = BoardsWhere(
+      random, 8, [](SplitMix& r) { return 10 + r.Below(40); },
+      [&](const search::Position& position) {
+        const std::vector<int> deep = testing::LookAheadBestPits(position, kGoodLookAhead, 0);
+        if (deep.size() != 1 || Contains(testing::LookAheadBestPits(position, 1, 0), deep[0]))
+          return false;
+        best.push_back(deep[0]);
+        return true;
+      });
+  ASSERT_EQ(boards.size(), 8u);
+  for (std::size_t i = 0; i < boards.size(); ++i) {
+    TestGame game;
+    game.state.board = boards[i];
+    game.random.Append(0.5);
+    EXPECT_EQ(ChooseComputerMove(game.context, ComputerLevel::kGood), search::BoardPit(0, best[i]))
+        << "board " << i;
+  }
+}
+
+// Endgames where every look of up to three moves plays a worse move than the best: strong, at
+// its own budget, plays the best.
+TEST(Levels, StrongPlaysTheExactBestWhereShortLooksErr) {
+  constexpr int kShortLook = 3;
+  const int weight = LevelSearchLimits(ComputerLevel::kStrong).pit_stone_weight;
+  SplitMix random{17};
+  std::vector<int> best;
+  const std::vector<Board> boards = BoardsWhere(
+      random, 4, [](SplitMix& r) { return 9 + r.Below(4); },
+      [&](const search::Position& position) {
+        const std::vector<int> exact = testing::ExactBestPits(position);
+        if (exact.size() != 1) return false;
+        for (int depth = 1; depth <= kShortLook; ++depth) {
+          for (const int w : {0, weight}) {
+            if (Contains(testing::LookAheadBestPits(position, depth, w), exact[0])) return false;
+          }
+        }
+        best.push_back(exact[0]);
+        return true;
+      });
+  ASSERT_EQ(boards.size(), 4u);
+  for (std::size_t i = 0; i < boards.size(); ++i) {
+    TestGame game;
+    game.state.board = boards[i];
+    game.random.Append(0.5);
+    EXPECT_EQ(ChooseComputerMove(game.context, ComputerLevel::kStrong),
+              search::BoardPit(0, best[i]))
+        << "board " << i;
+  }
 }
 
 TEST(Levels, TheMoveDependsOnThePositionAloneNotOnWhatCameBefore) {

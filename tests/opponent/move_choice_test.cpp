@@ -31,18 +31,26 @@ void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
 
 class ChooseComputerMoveCase : public ::testing::TestWithParam<ChoiceCase> {};
 
+// The stores take no part in the choice: every case holds whatever they hold.
+constexpr std::pair<int, int> kStoreFillings[] = {{0, 0}, {0, 9}, {5, 0}, {5, 9}};
+
 TEST_P(ChooseComputerMoveCase, PicksThePit) {
   const ChoiceCase& c = GetParam();
-  TestGame game;
-  for (int pit = 1; pit <= 6; ++pit) game.state.board[pit] = Stones(7);
-  for (int pit = 8; pit <= 13; ++pit) game.state.board[pit] = Stones(1);
-  for (const auto& [position, count] : c.counts) game.state.board[position] = Stones(count);
-  const Board before = game.state.board;
-  game.random.Append(RotationDraw(c.r));
+  for (const auto& [store0, store7] : kStoreFillings) {
+    SCOPED_TRACE("stores " + std::to_string(store0) + " and " + std::to_string(store7));
+    TestGame game;
+    for (int pit = 1; pit <= 6; ++pit) game.state.board[pit] = Stones(7);
+    for (int pit = 8; pit <= 13; ++pit) game.state.board[pit] = Stones(1);
+    for (const auto& [position, count] : c.counts) game.state.board[position] = Stones(count);
+    game.state.board[0] = Stones(store0);
+    game.state.board[7] = Stones(store7);
+    const Board before = game.state.board;
+    game.random.Append(RotationDraw(c.r));
 
-  EXPECT_EQ(ChooseComputerMove(game.context), c.expected);
-  EXPECT_EQ(game.state.board, before);
-  EXPECT_EQ(game.random.draws(), 1u);
+    EXPECT_EQ(ChooseComputerMove(game.context), c.expected);
+    EXPECT_EQ(game.state.board, before);
+    EXPECT_EQ(game.random.draws(), 1u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
