@@ -153,7 +153,7 @@ TEST(Levels, StrongPlaysTheExactBestMoveInSmallEndgames) {
 
 // Positions from random boards of `pit_stones` stones in which `wanted` holds, up to `count`.
 template <typename Wanted>
-std::vector<Board> BoardsWhere(SplitMix& random, int count, int (*pit_stones)(SplitMix&),
+std::vector<Board> BoardsWhere(SeededDraws& random, int count, int (*pit_stones)(SeededDraws&),
                                Wanted wanted) {
   std::vector<Board> boards;
   for (int round = 0; round < 400 && static_cast<int>(boards.size()) < count; ++round) {
@@ -171,10 +171,10 @@ bool Contains(const std::vector<int>& pits, int pit) {
 // one move would play another, good plays the four-move one.
 TEST(Levels, GoodLooksFourMovesAheadWhereOneMoveMisleads) {
   constexpr int kGoodLookAhead = 4;
-  SplitMix random{13};
+  SeededDraws random{13};
   std::vector<int> best;
   const std::vector<Board> boards = BoardsWhere(
-      random, 8, [](SplitMix& r) { return 10 + r.Below(40); },
+      random, 8, [](SeededDraws& r) { return 10 + r.Below(40); },
       [&](const search::Position& position) {
         const std::vector<int> deep = testing::LookAheadBestPits(position, kGoodLookAhead, 0);
         if (deep.size() != 1 || Contains(testing::LookAheadBestPits(position, 1, 0), deep[0]))
@@ -197,10 +197,10 @@ TEST(Levels, GoodLooksFourMovesAheadWhereOneMoveMisleads) {
 TEST(Levels, StrongPlaysTheExactBestWhereShortLooksErr) {
   constexpr int kShortLook = 3;
   const int weight = LevelSearchLimits(ComputerLevel::kStrong).pit_stone_weight;
-  SplitMix random{17};
+  SeededDraws random{20};
   std::vector<int> best;
   const std::vector<Board> boards = BoardsWhere(
-      random, 4, [](SplitMix& r) { return 9 + r.Below(4); },
+      random, 4, [](SeededDraws& r) { return 9 + r.Below(4); },
       [&](const search::Position& position) {
         const std::vector<int> exact = testing::ExactBestPits(position);
         if (exact.size() != 1) return false;

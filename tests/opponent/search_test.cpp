@@ -24,11 +24,11 @@ using search::Position;
 using search::Search;
 using search::SearchLimits;
 using search::TranspositionTable;
-using testing::SplitMix;
+using testing::SeededDraws;
 
 // A position of `pit_stones` stones scattered over both rows (the mover has at least one) and
 // stores of up to 9.
-Position RandomPosition(SplitMix& random, int pit_stones) {
+Position RandomPosition(SeededDraws& random, int pit_stones) {
   Position position;
   for (int stone = 0; stone < pit_stones; ++stone) {
     int k = random.Below(12);
@@ -133,7 +133,7 @@ SearchLimits StrongWithBudget(std::uint64_t node_budget) {
 }
 
 TEST(SearchBudget, StrongStopsAtExactlyItsBudgetHoweverSliced) {
-  SplitMix random{21};
+  SeededDraws random{21};
   for (const std::uint64_t budget : {1u, 2u, 7u, 500u, 4321u, 30001u}) {
     const Position root = RandomPosition(random, 30 + random.Below(30));
     SCOPED_TRACE(Describe(root) + "budget " + std::to_string(budget));
@@ -157,7 +157,7 @@ TEST(SearchBudget, StrongStopsAtExactlyItsBudgetHoweverSliced) {
 // Endgames, where many of the positions visited are ends of the game: every budget, wherever
 // it falls, is kept to the position.
 TEST(SearchBudget, StrongStopsAtExactlyItsBudgetInEndgames) {
-  SplitMix random{22};
+  SeededDraws random{22};
   int cut = 0;
   for (int round = 0; round < 2; ++round) {
     const Position root = RandomPosition(random, 9 + random.Below(4));
@@ -190,7 +190,7 @@ class SearchAtItsDepthLimit : public ::testing::TestWithParam<HorizonCase> {};
 // depth is exactly the look-ahead's, and so is its move wherever one move alone is best.
 TEST_P(SearchAtItsDepthLimit, AgreesWithTheLookAhead) {
   const int weight = GetParam().pit_stone_weight;
-  SplitMix random{static_cast<std::uint64_t>(31 + weight)};
+  SeededDraws random{static_cast<double>(31 + weight)};
   int moves_checked = 0;
   for (int round = 0; round < 12; ++round) {
     const Position root = RandomPosition(random, 14 + random.Below(40));
@@ -234,7 +234,7 @@ TEST(SearchBudget, ACutShortSearchAnswersWithItsLastWholeIteration) {
     search.RunToEnd();
     return search.nodes();
   };
-  SplitMix random{41};
+  SeededDraws random{41};
   int answered_by_the_deeper_look = 0;
   for (int round = 0; round < 24; ++round) {
     const Position root = RandomPosition(random, 20 + random.Below(30));
