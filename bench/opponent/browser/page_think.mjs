@@ -1,6 +1,7 @@
 // The computer's first think of a game in the game's own page (build/web), as a player meets
-// it, in headless chromium with the CPU slowed (CDP's Emulation.setCPUThrottlingRate): the page
-// ticks "computer opponent" and "computer moves first" and starts a game; the time runs from the
+// it, in headless chromium with the CPU slowed (CDP's Emulation.setCPUThrottlingRate): the level
+// in the address ticks "computer opponent", the bench ticks "computer moves first" and starts a
+// game; the time runs from the
 // deal's last stone click to the first tone of the computer's pick-up. When the think fits its
 // pause, that is the last stone's pause (up to a tick, 55 ms) and the thinking pause (18 ticks,
 // 989 ms), and the few milliseconds a page's timer may fire late; beyond that the think, with
@@ -13,7 +14,6 @@ import {
   launchBrowser, openGame, pressAt, settledScreen, startServer, waitForScreen,
 } from '../../../tests/web/support.mjs';
 
-const kComputerOpponentBox = [187, 387];
 const kComputerFirstBox = [187, 407];
 // The pick-up sweep's first tone: 9^4 + 120 Hz.
 const kSweepStartHz = 6681;
@@ -35,7 +35,7 @@ async function firstThink(browser, url, rate) {
     const session = await context.newCDPSession(page);
     await session.send('Emulation.setCPUThrottlingRate', { rate });
     await waitForScreen(page);
-    for (const box of [kComputerOpponentBox, kComputerFirstBox]) await pressAt(page, ...box);
+    await pressAt(page, ...kComputerFirstBox);
     await settledScreen(page);
     await page.evaluate(() => {
       const game = window.tumbrix;

@@ -59,8 +59,23 @@
   // The game's waits: a timer, or the first input, whichever comes first. Nothing runs in
   // between. A stopped game waits for ever, and so never runs again.
   let wakeWaiter = null;
+  // A wait of no time is a turn of the event loop: a message to ourselves, which browsers do
+  // not hold back the way they hold nested timers back to 4 ms each (a think's many slices).
+  const turnChannel = new MessageChannel();
+  const afterTurn = [];
+  turnChannel.port1.onmessage = () => {
+    const next = afterTurn.shift();
+    if (next) next();
+  };
   page.wait = (milliseconds) => new Promise((resolve) => {
     if (stopped) return;
+    if (milliseconds <= 0) {
+      afterTurn.push(() => {
+        if (!stopped) resolve();
+      });
+      turnChannel.port2.postMessage(0);
+      return;
+    }
     const timer = setTimeout(done, Math.max(0, milliseconds));
     function done() {
       clearTimeout(timer);
