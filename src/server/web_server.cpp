@@ -148,6 +148,11 @@ class PlaySession : public Peer, public std::enable_shared_from_this<PlaySession
     if (error) {
       if (error == websocket::error::message_too_big) {
         lobby.NoteRefusal(*this, online::ErrorCode::TooLarge, "");
+      } else if (error == beast::error::timeout) {
+        count_.shared().log("dropped " + address_ + ": silent");
+      } else if (error == websocket::condition::protocol_violation) {
+        // A frame against the WebSocket rules: the stream has closed with its code already.
+        lobby.NoteRefusal(*this, online::ErrorCode::BadMessage, "frame");
       }
       Leave();
       return;

@@ -32,6 +32,12 @@ std::vector<std::string> TestSettings() {
           "--empty-room-seconds=120",  "--lobby-seconds=60",  "--idle-seconds=30"};
 }
 
+std::vector<std::string> With(std::vector<std::string> options) {
+  std::vector<std::string> all = TestSettings();
+  all.insert(all.end(), options.begin(), options.end());
+  return all;
+}
+
 ServerProcess::ServerProcess(const ScratchFolder& scratch, std::vector<std::string> options,
                              const std::string& secret, const std::string& name)
     : log_path_((scratch / (name + ".log")).string()),

@@ -13,6 +13,8 @@ namespace tumbrix::testing {
 
 // Short durations and a generous allowance of messages, so that tests play at their own pace.
 std::vector<std::string> TestSettings();
+// The test settings and more.
+std::vector<std::string> With(std::vector<std::string> options = {});
 
 class ServerProcess {
  public:

@@ -23,12 +23,6 @@ std::string ErrorNameOf(const online::Refusal& refusal) {
   return std::string(online::ErrorName(refusal.code));
 }
 
-std::vector<std::string> With(std::vector<std::string> options) {
-  std::vector<std::string> all = TestSettings();
-  all.insert(all.end(), options.begin(), options.end());
-  return all;
-}
-
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directory(scratch_ / "web"); }
