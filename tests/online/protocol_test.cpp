@@ -70,6 +70,19 @@ TEST(ServerMessages, SurviveTheTripThroughText) {
   }
 }
 
+TEST(ServerMessages, WithACountNoBoardHoldsAreRefused) {
+  RoomState state;
+  state.record = SomeRecord();
+  state.board[3] = 12 * kMostStonesPerPitOnline;
+  ASSERT_TRUE(ParseServerMessage(Serialise(ServerMessage{state})));
+  state.board[3] = 12 * kMostStonesPerPitOnline + 1;
+  EXPECT_FALSE(ParseServerMessage(Serialise(ServerMessage{state})));
+  // Found by the fuzzer: a count beyond an int was cut short, and read back as another.
+  std::string text = Serialise(ServerMessage{state});
+  text.replace(text.find(std::to_string(state.board[3])), 2, "55555555546");
+  EXPECT_FALSE(ParseServerMessage(text));
+}
+
 TEST(ErrorCodes, HaveDistinctNamesAndATextEach) {
   for (int i = 0; i <= static_cast<int>(ErrorCode::RoomEnded); ++i) {
     const auto code = static_cast<ErrorCode>(i);
