@@ -77,9 +77,10 @@ TEST(ServerMessages, WithACountNoBoardHoldsAreRefused) {
   ASSERT_TRUE(ParseServerMessage(Serialise(ServerMessage{state})));
   state.board[3] = 12 * kMostStonesPerPitOnline + 1;
   EXPECT_FALSE(ParseServerMessage(Serialise(ServerMessage{state})));
-  // Found by the fuzzer: a count beyond an int was cut short, and read back as another.
+  // A count beyond an int, cut short, would read back as another.
+  state.board[3] = 72;
   std::string text = Serialise(ServerMessage{state});
-  text.replace(text.find(std::to_string(state.board[3])), 2, "55555555546");
+  text.replace(text.find(",72,", text.find("\"board\":")), 4, ",55555555546,");
   EXPECT_FALSE(ParseServerMessage(text));
 }
 
