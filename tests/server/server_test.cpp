@@ -2,6 +2,7 @@
 // and come back, a friend who leaves, a restart from the clients' records.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "rules/random_source.h"
@@ -244,6 +245,23 @@ TEST_F(ServerTest, HelpNamesEveryLimitAndABadOptionIsRefused) {
   const int status = std::system(
       (std::string(TUMBRIX_SERVER_PROGRAM) + " --rooms-per-address=0 2>/dev/null").c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+}
+
+TEST_F(ServerTest, ReadsItsLimitsFromASettingsFile) {
+  const auto settings = scratch_ / "server.conf";
+  std::ofstream(settings) << "# one room an address\nrooms-per-address = 1\n\n";
+  ServerProcess server(scratch_, {"--config=" + settings.string()}, kSecret);
+  CreateRoom(server.port());
+  PlayClient second(server.port());
+  second.Send(online::CreateRoom{});
+  EXPECT_EQ(ErrorNameOf(second.ExpectRefusal()), "too_many_rooms");
+
+  std::ofstream(settings) << "rooms-per-address = 1\nrooms-per-adress = 2\n";
+  const std::string refusal = Output(std::string(TUMBRIX_SERVER_PROGRAM) +
+                                     " --config=" + settings.string() + " 2>&1; echo status $?");
+  EXPECT_NE(refusal.find("server.conf:2: unknown setting rooms-per-adress"), std::string::npos)
+      << refusal;
+  EXPECT_NE(refusal.find("status 2"), std::string::npos) << refusal;
 }
 
 }  // namespace
