@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "online/client_room.h"
 #include "rules/random_source.h"
 #include "server/room_fixture.h"
 #include "server/server_process.h"
@@ -232,6 +233,67 @@ TEST_F(ServerTest, ARestartedServerTakesTheRoomBackFromTheClientsRecords) {
     PlayAndCheck(pair, local, LegalPit(local, static_cast<int>(pick.NextUniform() * 14)));
   }
   EXPECT_NE(server->Log().find("taken back from a record"), std::string::npos);
+}
+
+// A client as the page and the desktop program make one: its side of the room and the game it
+// shows, dealt and played from what each message asks.
+struct ShownClient {
+  std::unique_ptr<PlayClient> connection;
+  online::ClientRoom room;
+  std::optional<online::OnlineGame> shown;
+
+  void Take(const online::ServerMessage& message) {
+    const online::ClientUpdate update = room.Receive(message);
+    EXPECT_FALSE(update.refusal) << online::Serialise(message);
+    if (update.deal) shown.emplace(room.state()->record.seed, room.state()->record.stones);
+    for (const PositionIndex pit : update.moves_to_play) shown->Play(pit);
+    if (room.state()) {
+      EXPECT_EQ(shown->Counts(), room.state()->board);
+    }
+  }
+  void TakeNext() { Take(connection->Receive()); }
+};
+
+TEST_F(ServerTest, TwoClientsShowTheSameGameThroughARestart) {
+  auto server = std::make_unique<ServerProcess>(scratch_, TestSettings(), kSecret, "first");
+  std::array<ShownClient, 2> clients;
+  clients[0].connection = std::make_unique<PlayClient>(server->port());
+  clients[0].connection->Send(online::ClientRoom::Create());
+  clients[0].TakeNext();
+  clients[0].TakeNext();
+  const std::string link = online::InviteLink("http://127.0.0.1:8640/", clients[0].room.room());
+  clients[1].connection = std::make_unique<PlayClient>(server->port());
+  clients[1].connection->Send(online::ClientRoom::Join(*online::RoomOfLink(link)));
+  clients[1].TakeNext();
+  clients[1].TakeNext();
+  clients[0].TakeNext();
+
+  RandomGenerator pick(0.83);
+  bool restarted = false;
+  for (int move = 0; !clients[0].shown->Over(); ++move) {
+    if (move == 6) {
+      restarted = true;
+      ASSERT_TRUE(server->Stop());
+      server = std::make_unique<ServerProcess>(scratch_, TestSettings(), kSecret, "second");
+      for (ShownClient& client : clients) {
+        client.connection = std::make_unique<PlayClient>(server->port());
+        client.connection->Send(*client.room.Resume());
+        client.TakeNext();
+        client.TakeNext();
+      }
+      clients[0].TakeNext();
+      ASSERT_EQ(clients[0].room.FriendPresence(), Presence::Here);
+    }
+    ShownClient& mover = clients[0].room.MayMove() ? clients[0] : clients[1];
+    ASSERT_TRUE(mover.room.MayMove());
+    mover.connection->Send(
+        mover.room.Move(LegalPit(*mover.shown, static_cast<int>(pick.NextUniform() * 14))));
+    for (ShownClient& client : clients) client.TakeNext();
+    EXPECT_EQ(clients[0].shown->moves(), clients[1].shown->moves());
+  }
+  EXPECT_TRUE(restarted);
+  EXPECT_TRUE(clients[1].shown->Over());
+  EXPECT_EQ(clients[0].shown->Counts(), clients[1].shown->Counts());
 }
 
 TEST_F(ServerTest, HelpNamesEveryLimitAndABadOptionIsRefused) {
