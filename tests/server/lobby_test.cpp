@@ -184,6 +184,43 @@ TEST_F(LobbyTest, ARoomItHoldsLearnsNothingNewFromARecord) {
   }
 }
 
+TEST_F(LobbyTest, ARoomTakenBackWaitsForTheOtherSeatOnlyThroughItsGrace) {
+  const online::Welcome welcome = MakeRoom();
+  // Three stones from pit 10 end in pit 13: Player #2 to move.
+  Say(first_, online::PlayPit{1, 0, 10});
+  const online::GameRecord record = first_.LastState().record;
+  const online::ClientMessage resume =
+      online::ResumeSeat{welcome.room, Seat::First, welcome.token, record};
+  const online::ClientMessage move = online::PlayPit{1, 1, 12};
+
+  // Another server with the same secret, which has never held the room.
+  Lobby restarted(settings_, keys_, [](const std::string&) {});
+  RecordingPeer back;
+  restarted.Arrive(back, At(1));
+  restarted.Receive(back, online::Serialise(resume), At(1));
+  const online::RoomState state = back.LastState();
+  EXPECT_EQ(state.record.moves, record.moves);
+  EXPECT_EQ(state.turn, Seat::Second);
+  EXPECT_EQ(state.presence, (std::array{Presence::Here, Presence::Away}));
+  restarted.Receive(back, online::Serialise(move), At(2));
+  EXPECT_EQ(back.LastError(), "waiting_for_friend");
+
+  // Coming back again on a new connection does not end the wait.
+  RecordingPeer again;
+  restarted.Arrive(again, At(3));
+  restarted.Receive(again, online::Serialise(resume), At(3));
+  restarted.Depart(back, At(3));
+  again.heard.clear();
+  restarted.Receive(again, online::Serialise(move), At(4));
+  EXPECT_EQ(again.LastError(), "waiting_for_friend");
+
+  // The friend's grace over, the room goes on without its record: the move is now judged.
+  restarted.Sweep(At(1 + settings_.seat_grace_seconds));
+  EXPECT_EQ(again.LastState().presence[1], Presence::Gone);
+  restarted.Receive(again, online::Serialise(move), At(12));
+  EXPECT_EQ(again.LastError(), "not_your_turn");
+}
+
 TEST_F(LobbyTest, NoLogLineHoldsATokenOrAWholeCode) {
   const online::Welcome welcome = MakeRoom();
   RecordingPeer stranger;
