@@ -150,7 +150,9 @@ TEST_F(HeldConnections, ConnectionsOverTheLimitAreRefused) {
   PlayClient first(server.port());
   PlayClient second(server.port());
   PlayClient third(server.port());
-  EXPECT_EQ(HttpExchange(server.port(), "GET / HTTP/1.1\r\nHost: x\r\n\r\n"), "");
+  const std::string answer = HttpExchange(server.port(), "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_NE(answer.find("server_full"), std::string::npos);
   EXPECT_NE(server.Log().find("refused a connection: server_full"), std::string::npos);
   third.Cut();
   EXPECT_TRUE(WaitFor([&] { return server.Status("connections") == 3; }));
