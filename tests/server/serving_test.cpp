@@ -119,13 +119,13 @@ TEST_F(HeldConnections, ASilentClientThatAnswersNoPingIsDropped) {
 }
 
 TEST_F(HeldConnections, AClientThatAnswersPingsStaysWhileSeated) {
-  ServerProcess server(scratch_, With({"--idle-seconds=0.4"}), kSecret);
+  ServerProcess server(scratch_, With({"--idle-seconds=1"}), kSecret);
   PlayClient player(server.port());
   player.Send(online::CreateRoom{});
   EXPECT_EQ(player.ExpectWelcome().seat, online::Seat::First);
   player.ExpectState();
-  // Reading answers the pings: a second of them passes with the connection kept.
-  EXPECT_FALSE(player.ReceiveText(std::chrono::milliseconds(1200)));
+  // Reading answers the pings: three idle times pass with the connection kept.
+  EXPECT_FALSE(player.ReceiveText(std::chrono::milliseconds(3000)));
   EXPECT_FALSE(player.closed());
 }
 
