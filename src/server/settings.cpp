@@ -70,7 +70,7 @@ std::vector<Option> Options() {
        [](ServerSettings& s, const std::string& v) {
          return ReadNumber(v, s.message_burst, 1.0, 1e6);
        }},
-      {"rooms-per-address", "rooms held at once for one client address (20)",
+      {"rooms-per-address", "rooms held at once for one client address, an IPv6 /64 as one (20)",
        count(&ServerSettings::rooms_per_address, 1, 1000000)},
       {"max-rooms", "rooms held at once (20000)", count(&ServerSettings::max_rooms, 1, 10000000)},
       {"max-connections", "connections at once (50000)",
