@@ -1,5 +1,7 @@
 #include "server/settings.h"
 
+#include "online/protocol.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -60,8 +62,8 @@ std::vector<Option> Options() {
          s.secret = v;
          return v.size() >= kShortestSecret;
        }},
-      {"max-message-bytes", "largest message from a client (8192)",
-       count(&ServerSettings::max_message_bytes, 256, 1 << 20)},
+      {"max-message-bytes", "largest message from a client, at least 4096 (8192)",
+       count(&ServerSettings::max_message_bytes, online::kLongestClientMessage, 1 << 20)},
       {"messages-per-second", "messages a second from one connection, on average (10)",
        [](ServerSettings& s, const std::string& v) {
          return ReadNumber(v, s.messages_per_second, 0.1, 1e6);
