@@ -18,7 +18,7 @@ constexpr std::size_t kShortestSecret = 16;
 
 struct Option {
   std::string_view name;
-  std::string_view help;
+  std::string help;
   std::function<bool(ServerSettings&, const std::string&)> set;
 };
 
@@ -62,7 +62,9 @@ std::vector<Option> Options() {
          s.secret = v;
          return v.size() >= kShortestSecret;
        }},
-      {"max-message-bytes", "largest message from a client, at least 4096 (8192)",
+      {"max-message-bytes",
+       "largest message from a client, at least " + std::to_string(online::kLongestClientMessage) +
+           " (8192)",
        count(&ServerSettings::max_message_bytes, online::kLongestClientMessage, 1 << 20)},
       {"messages-per-second", "messages a second from one connection, on average (10)",
        [](ServerSettings& s, const std::string& v) {
