@@ -92,6 +92,7 @@ struct LinkCase {
   std::string link;
   std::optional<std::string> room;
 };
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
 
 class Links : public ::testing::TestWithParam<LinkCase> {};
 

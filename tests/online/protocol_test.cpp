@@ -97,6 +97,7 @@ struct RefusedText {
   std::string text;
   ErrorCode code;
 };
+void PrintTo(const RefusedText& c, std::ostream* out) { *out << c.name; }
 
 class RefusedTexts : public ::testing::TestWithParam<RefusedText> {};
 

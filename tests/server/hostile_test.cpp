@@ -48,6 +48,7 @@ struct HostileCase {
   std::function<std::string(Scene&)> act;
   std::string expected;
 };
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<HostileCase>& Cases() {
   static const std::vector<HostileCase> cases = {

@@ -32,6 +32,7 @@ struct FileCase {
   std::string content_type;  // empty: not looked at
   std::string body;          // empty: not looked at
 };
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 
 class StaticFiles : public ::testing::TestWithParam<FileCase> {
  protected:
