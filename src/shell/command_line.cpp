@@ -4,10 +4,14 @@
 #include <optional>
 #include <utility>
 
+#include "shell/online/friend_link.h"
+
 namespace tumbrix {
 namespace {
 
 constexpr std::string_view kComputerOption = "--computer";
+constexpr std::string_view kPlayFriendOption = "--play-friend";
+constexpr std::string_view kJoinOption = "--join";
 
 // One line for each level in the usage, in the order of `kComputerLevelNames`.
 constexpr std::array<std::string_view, kComputerLevelNames.size()> kComputerLevelSummaries = {
@@ -49,6 +53,37 @@ std::optional<ComputerLevel> LevelNamed(std::string_view value, std::string& pro
   return level;
 }
 
+// The value of an option given as --option=VALUE or --option VALUE; false when `argument` is
+// not that option.
+bool OptionValue(std::string_view option, std::span<const std::string_view> arguments,
+                 std::size_t& i, std::optional<std::string_view>& value) {
+  const std::string_view argument = arguments[i];
+  if (argument == option) {
+    value = i + 1 < arguments.size() ? std::optional(arguments[++i]) : std::nullopt;
+    return true;
+  }
+  if (argument.starts_with(option) && argument.size() > option.size() &&
+      argument[option.size()] == '=') {
+    value = argument.substr(option.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+// A friend's address checked as an option's value: the refusal's text, or "" when it is one.
+std::string FriendAddressProblem(std::string_view option, std::optional<std::string_view> value,
+                                 bool needs_room) {
+  const std::string name = "the option '" + std::string(option) + "' ";
+  if (!value)
+    return name + (needs_room ? "needs a friend's invite link" : "needs the address of a page");
+  std::string problem;
+  const std::optional<PageAddress> address = ParsePageAddress(*value, problem);
+  if (!address) return name + "takes no such address: " + problem;
+  if (needs_room && address->room.empty())
+    return name + "needs a friend's invite link, which ends in #room= and the room's code";
+  return "";
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
@@ -82,6 +117,15 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       const std::optional<ComputerLevel> level = LevelNamed(value, problem);
       if (!level) return Refusal(problem);
       command_line.computer_level = *level;
+    } else if (std::optional<std::string_view> value;
+               OptionValue(kPlayFriendOption, arguments, i, value)) {
+      const std::string problem = FriendAddressProblem(kPlayFriendOption, value, false);
+      if (!problem.empty()) return Refusal(problem);
+      command_line.play_friend_page = std::string(*value);
+    } else if (OptionValue(kJoinOption, arguments, i, value)) {
+      const std::string problem = FriendAddressProblem(kJoinOption, value, true);
+      if (!problem.empty()) return Refusal(problem);
+      command_line.join_link = std::string(*value);
     } else if (argument.starts_with("--help=") || argument.starts_with("--version=")) {
       const std::string_view name = argument.substr(0, argument.find('='));
       return Refusal("the option '" + std::string(name) + "' takes no value");
@@ -89,16 +133,22 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       return Refusal("unknown option '" + std::string(argument) + "'");
     }
   }
+  if (!command_line.play_friend_page.empty() && !command_line.join_link.empty())
+    return Refusal("the options '--play-friend' and '--join' do not go together");
   return command_line;
 }
 
 std::string UsageText() {
   std::string text =
       "Usage: tumbrix [--computer=LEVEL]\n"
+      "       tumbrix --play-friend=URL | --join=LINK\n"
       "A two-player sowing game of the count-and-capture family.\n"
       "\n"
       "Options:\n"
       "  --computer=LEVEL  how the computer plays when it is in a game\n"
+      "  --play-friend=URL play a friend on another device: makes a room on the game\n"
+      "                    server of the page at URL and prints the invite link\n"
+      "  --join=LINK       joins the friend's room of an invite link\n"
       "  --help            show this help and end\n"
       "  --version         show the version and end\n"
       "\n"

@@ -21,6 +21,10 @@ struct CommandLine {
   Request request = Request::kPlay;
   ComputerLevel computer_level = ComputerLevel::kClassic;
   std::string problem;  // with kRefuse: what is wrong, one line without the program's name
+  // Playing a friend online: the address of a page a game server serves, where a room is
+  // made (--play-friend), or a friend's invite link to join (--join). At most one is set.
+  std::string play_friend_page;
+  std::string join_link;
 };
 
 // The exit status of a command line the program refuses.

@@ -8,6 +8,7 @@
 #include "opponent/move_choice.h"
 #include "platform/files.h"
 #include "shell/background_picture.h"
+#include "shell/online/friend_game.h"
 #include "shell/screen_regions.h"
 #include "view/control_layout.h"
 
@@ -22,6 +23,8 @@ constexpr double kReadoutLifetimeSeconds = 1.0;
 constexpr double kIdleRestSeconds = 1.0;
 // Wakes a little after a count's second is over, so the pass that wakes finds it expired.
 constexpr double kReadoutExpiryMarginSeconds = 0.02;
+// In a friend's game an idle pass looks at the connection this often.
+constexpr double kFriendPollSeconds = 0.01;
 
 std::string TwoDigitCount(std::size_t stones) {
   const std::string digits = std::to_string(stones);
@@ -108,7 +111,8 @@ bool Program::RunPass() {
     action_code_ = kQuitCode;
   }
   // The computer's turn takes the pass: a key or press read in it is lost.
-  const bool computer_to_move = state_.computer_in_game != 0 && state_.turn == -1;
+  const bool computer_to_move =
+      !InFriendsGame() && state_.computer_in_game != 0 && state_.turn == -1;
   if (computer_to_move) {
     action_code_ = MoveCode(ChooseComputerMove(game_, computer_level_));
   }
@@ -116,21 +120,47 @@ bool Program::RunPass() {
   if (left_press.count > 0 && action_code_ == kNoAction) {
     action_code_ = ActionForLeftPress(left_press);
   }
+  if (friend_game_ != nullptr) TakeFriendsTurn();
 
   const bool acted = action_code_ > kNoAction;
   if (acted) PointerService(kHidePointer);
   Dispatch();
   if (acted) PointerService(kShowPointer);
   action_code_ = kNoAction;
+  if (friends_action_due_) {
+    friends_action_due_ = false;
+    friend_game_->Carried({friends_action_code_, friends_action_seed_, friends_action_game_});
+  }
 
   if (quit_requested_ != 0) {
+    if (friend_game_ != nullptr) friend_game_->Leave();
     PointerService(kHidePointer);
     platform_.screen().ClearScreen();
     platform_.FinishSound();
     return false;
   }
-  if (!acted && !(state_.computer_in_game != 0 && state_.turn == -1)) RestUntilInput();
+  const bool friend_busy = friend_game_ != nullptr && friend_game_->busy();
+  const bool computer_next = !InFriendsGame() && state_.computer_in_game != 0 && state_.turn == -1;
+  if (!acted && !friend_busy && !computer_next) RestUntilInput();
   return true;
+}
+
+bool Program::InFriendsGame() const { return friend_game_ != nullptr && !friend_game_->ended(); }
+
+void Program::TakeFriendsTurn() {
+  FriendGame& friend_game = *friend_game_;
+  friend_game.TakeArrivals();
+  if (action_code_ != kNoAction) action_code_ = friend_game.Request(action_code_, state_);
+  if (action_code_ != kNoAction || friend_game.ended()) return;
+  const FriendGame::Action action = friend_game.NextAction(state_);
+  if (action.code == kNoAction) return;
+  // Both screens deal from the server's seed, so the colours and the stones' spots agree.
+  if (action.code == kNewGameCode) random_.Seed(static_cast<double>(action.seed));
+  action_code_ = action.code;
+  friends_action_due_ = true;
+  friends_action_code_ = action.code;
+  friends_action_seed_ = action.seed;
+  friends_action_game_ = action.game;
 }
 
 void Program::ExpireReadout() {
@@ -232,6 +262,7 @@ void Program::RestUntilInput() {
                         platform_.TimeOfDaySeconds() + kReadoutExpiryMarginSeconds;
     rest_seconds = std::clamp(left, 0.0, kIdleRestSeconds);
   }
+  if (InFriendsGame()) rest_seconds = std::min(rest_seconds, kFriendPollSeconds);
   platform_.WaitForInput(rest_seconds);
 }
 

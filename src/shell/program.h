@@ -15,6 +15,8 @@
 
 namespace tumbrix {
 
+class FriendGame;
+
 // Where the program's messages go: a terminal on the desktop, the page in a browser. Not a
 // stream, so that the browser build carries no stream or locale code.
 class Console {
@@ -39,6 +41,10 @@ class Program {
   // One pass of the main loop; false once the program has ended.
   bool RunPass();
 
+  // From now on the game is a friend's online: the server's states bring both sides' moves, as
+  // the computer's choice brings its own, and the player's presses go to it as requests.
+  void PlayFriend(FriendGame& friend_game) { friend_game_ = &friend_game; }
+
   const GameState& state() const { return state_; }
   std::int16_t count_readout_enabled() const { return count_readout_enabled_; }
   bool readout_shown() const { return readout_shown_; }
@@ -51,6 +57,10 @@ class Program {
   ActionCode ActionForLeftPress(const platform::ButtonPress& press) const;
   void Dispatch();
   void RestUntilInput();
+  // The friend's game's part of a pass: the player's action as a request, else the server's.
+  void TakeFriendsTurn();
+  // A friend's game is on: the room has not ended.
+  bool InFriendsGame() const;
 
   platform::Platform& platform_;
   Console& console_;
@@ -67,6 +77,13 @@ class Program {
   std::int16_t count_readout_enabled_ = 0;
   bool readout_shown_ = false;
   double readout_time_seconds_ = 0.0;
+
+  FriendGame* friend_game_ = nullptr;
+  // The server's action this pass carries out, to be reported as shown.
+  bool friends_action_due_ = false;
+  std::int16_t friends_action_code_ = 0;
+  std::uint64_t friends_action_seed_ = 0;
+  std::uint32_t friends_action_game_ = 0;
 };
 
 }  // namespace tumbrix

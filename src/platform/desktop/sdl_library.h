@@ -60,6 +60,7 @@ bool SdlLoaded();
   X(SDL_SetHint)                  \
   X(SDL_SetRenderDrawColor)       \
   X(SDL_SetWindowFullscreen)      \
+  X(SDL_SetWindowTitle)           \
   X(SDL_ShowCursor)               \
   X(SDL_ShowWindow)               \
   X(SDL_StartTextInput)           \
@@ -124,6 +125,7 @@ extern SdlFunctions sdl_library;
 #define SDL_SetHint (::tumbrix::platform::sdl_library.SDL_SetHint_)
 #define SDL_SetRenderDrawColor (::tumbrix::platform::sdl_library.SDL_SetRenderDrawColor_)
 #define SDL_SetWindowFullscreen (::tumbrix::platform::sdl_library.SDL_SetWindowFullscreen_)
+#define SDL_SetWindowTitle (::tumbrix::platform::sdl_library.SDL_SetWindowTitle_)
 #define SDL_ShowCursor (::tumbrix::platform::sdl_library.SDL_ShowCursor_)
 #define SDL_ShowWindow (::tumbrix::platform::sdl_library.SDL_ShowWindow_)
 #define SDL_StartTextInput (::tumbrix::platform::sdl_library.SDL_StartTextInput_)
