@@ -104,6 +104,7 @@ class Fields {
 };
 
 constexpr std::int64_t kMaxSeq = kMaxJsonInteger;
+constexpr std::int64_t kMostStonesOnBoard = 12 * kMostStonesPerPitOnline;
 constexpr std::int64_t kMaxGameNumber = 0xFFFFFFFF;
 
 bool IsLowerHex(std::string_view text, std::size_t length) {
@@ -368,7 +369,7 @@ std::optional<ServerMessage> ParseServerMessage(std::string_view text) {
       if (!known) return std::nullopt;
     }
     const std::vector<std::int64_t> board =
-        fields.Integers("board", kPositionCount, 0, kMaxJsonInteger);
+        fields.Integers("board", kPositionCount, 0, kMostStonesOnBoard);
     std::initializer_list<std::string_view> keys = {
         "v",     "type",  "seq",  "game", "seed",  "stones", "next_stones", "joined",
         "moves", "proof", "turn", "over", "seat1", "seat2",  "board"};

@@ -64,7 +64,7 @@ struct Lobby::Room {
   bool joined = false;
   // Taken back from one seat's record: nothing is played until the other seat's record has
   // been heard, or its grace is over, since that one may be further on.
-  bool restoring = false;
+  std::optional<online::Seat> awaited;
   std::array<SeatHold, 2> seats;
   Clock::time_point last_activity;
   Clock::time_point empty_since;
@@ -196,7 +196,7 @@ void Lobby::Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_poi
     SeatHold& hold = room.hold(resume.seat);
     if (hold.presence == Presence::Gone) return Refuse(peer, ErrorCode::SeatGivenUp, "resume");
     if (resume.record) {
-      if (const auto fault = Reconcile(room, *resume.record)) {
+      if (const auto fault = Reconcile(room, resume.seat, *resume.record)) {
         return Refuse(peer, *fault, "resume");
       }
     }
@@ -209,7 +209,7 @@ void Lobby::Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_poi
       old.Drop();
     }
     if (resume.seat == Seat::Second) room.joined = true;
-    room.restoring = false;
+    if (room.awaited == resume.seat) room.awaited.reset();
     log_("room " + ShortCode(room.code) + " seat " +
          std::to_string(online::SeatNumber(resume.seat)) + " resumed by " + peer.address());
     TakeSeat(peer, room, resume.seat, now);
@@ -231,7 +231,7 @@ void Lobby::Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_poi
   if (other == Seat::First || room.joined) {
     room.hold(other).presence = Presence::Away;
     room.hold(other).away_since = now;
-    room.restoring = true;
+    room.awaited = other;
   }
   log_("room " + ShortCode(room.code) + " taken back from a record of seat " +
        std::to_string(online::SeatNumber(resume.seat)) + " at move " +
@@ -240,7 +240,8 @@ void Lobby::Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_poi
   Broadcast(room);
 }
 
-std::optional<ErrorCode> Lobby::Reconcile(Room& room, const online::GameRecord& record) {
+std::optional<ErrorCode> Lobby::Reconcile(Room& room, online::Seat seat,
+                                          const online::GameRecord& record) {
   if (record.game < room.game_number) return std::nullopt;  // an older game: the client catches up
   const std::vector<PositionIndex>& held = room.game.moves();
   if (record.game == room.game_number) {
@@ -254,8 +255,9 @@ std::optional<ErrorCode> Lobby::Reconcile(Room& room, const online::GameRecord& 
     }
     if (record.moves.size() <= held.size()) return std::nullopt;
   }
-  // The record is further on than the room: only a room taken back may learn from it.
-  if (!room.restoring) return ErrorCode::RecordMismatch;
+  // The record is further on than the room: only a room taken back may learn from it, and
+  // only from the seat it waits for.
+  if (room.awaited != seat) return ErrorCode::RecordMismatch;
   std::optional<online::OnlineGame> game =
       online::OnlineGame::Replay(record.seed, record.stones, record.moves);
   if (!game) return ErrorCode::BadRecord;
@@ -282,7 +284,7 @@ void Lobby::Act(Peer& peer, const online::ClientMessage& message, Clock::time_po
     if (HoldsNoSeat(room)) EndRoom(room, "both players left", now);
     return;
   }
-  if (room.restoring) return Refuse(peer, ErrorCode::WaitingForFriend, type);
+  if (room.awaited) return Refuse(peer, ErrorCode::WaitingForFriend, type);
   if (const auto* move = std::get_if<online::PlayPit>(&message)) {
     if (move->game != room.game_number || move->ply != room.game.moves().size()) {
       return Refuse(peer, ErrorCode::Stale, type);
@@ -395,11 +397,12 @@ void Lobby::Sweep(Clock::time_point now) {
   for (auto& [code, room_pointer] : rooms_) {
     Room& room = *room_pointer;
     bool changed = false;
-    for (SeatHold& hold : room.seats) {
+    for (const Seat seat : online::kSeats) {
+      SeatHold& hold = room.hold(seat);
       if (hold.presence == Presence::Away &&
           now - hold.away_since >= Seconds(settings_.seat_grace_seconds)) {
         hold.presence = Presence::Gone;
-        room.restoring = false;
+        if (room.awaited == seat) room.awaited.reset();
         changed = true;
       }
     }

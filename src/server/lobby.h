@@ -72,7 +72,8 @@ class Lobby {
   void Join(Peer& peer, const online::JoinRoom& join, Clock::time_point now);
   void Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_point now);
   void Act(Peer& peer, const online::ClientMessage& message, Clock::time_point now);
-  std::optional<online::ErrorCode> Reconcile(Room& room, const online::GameRecord& record);
+  std::optional<online::ErrorCode> Reconcile(Room& room, online::Seat seat,
+                                             const online::GameRecord& record);
   std::optional<online::ErrorCode> RoomLimits(Peer& peer) const;
   Room& AddRoom(std::string code, const std::string& address, online::OnlineGame game,
                 Clock::time_point now);

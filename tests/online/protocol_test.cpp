@@ -70,6 +70,20 @@ TEST(ServerMessages, SurviveTheTripThroughText) {
   }
 }
 
+TEST(ServerMessages, WithACountNoBoardHoldsAreRefused) {
+  RoomState state;
+  state.record = SomeRecord();
+  state.board[3] = 12 * kMostStonesPerPitOnline;
+  ASSERT_TRUE(ParseServerMessage(Serialise(ServerMessage{state})));
+  state.board[3] = 12 * kMostStonesPerPitOnline + 1;
+  EXPECT_FALSE(ParseServerMessage(Serialise(ServerMessage{state})));
+  // A count beyond an int, cut short, would read back as another.
+  state.board[3] = 72;
+  std::string text = Serialise(ServerMessage{state});
+  text.replace(text.find(",72,", text.find("\"board\":")), 4, ",55555555546,");
+  EXPECT_FALSE(ParseServerMessage(text));
+}
+
 TEST(ErrorCodes, HaveDistinctNamesAndATextEach) {
   for (int i = 0; i <= static_cast<int>(ErrorCode::RoomEnded); ++i) {
     const auto code = static_cast<ErrorCode>(i);

@@ -2,8 +2,10 @@
 // and come back, a friend who leaves, a restart from the clients' records.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
+#include "online/client_room.h"
 #include "rules/random_source.h"
 #include "server/room_fixture.h"
 #include "server/server_process.h"
@@ -233,6 +235,67 @@ TEST_F(ServerTest, ARestartedServerTakesTheRoomBackFromTheClientsRecords) {
   EXPECT_NE(server->Log().find("taken back from a record"), std::string::npos);
 }
 
+// A client as the page and the desktop program make one: its side of the room and the game it
+// shows, dealt and played from what each message asks.
+struct ShownClient {
+  std::unique_ptr<PlayClient> connection;
+  online::ClientRoom room;
+  std::optional<online::OnlineGame> shown;
+
+  void Take(const online::ServerMessage& message) {
+    const online::ClientUpdate update = room.Receive(message);
+    EXPECT_FALSE(update.refusal) << online::Serialise(message);
+    if (update.deal) shown.emplace(room.state()->record.seed, room.state()->record.stones);
+    for (const PositionIndex pit : update.moves_to_play) shown->Play(pit);
+    if (room.state()) {
+      EXPECT_EQ(shown->Counts(), room.state()->board);
+    }
+  }
+  void TakeNext() { Take(connection->Receive()); }
+};
+
+TEST_F(ServerTest, TwoClientsShowTheSameGameThroughARestart) {
+  auto server = std::make_unique<ServerProcess>(scratch_, TestSettings(), kSecret, "first");
+  std::array<ShownClient, 2> clients;
+  clients[0].connection = std::make_unique<PlayClient>(server->port());
+  clients[0].connection->Send(online::ClientRoom::Create());
+  clients[0].TakeNext();
+  clients[0].TakeNext();
+  const std::string link = online::InviteLink("http://127.0.0.1:8640/", clients[0].room.room());
+  clients[1].connection = std::make_unique<PlayClient>(server->port());
+  clients[1].connection->Send(online::ClientRoom::Join(*online::RoomOfLink(link)));
+  clients[1].TakeNext();
+  clients[1].TakeNext();
+  clients[0].TakeNext();
+
+  RandomGenerator pick(0.83);
+  bool restarted = false;
+  for (int move = 0; !clients[0].shown->Over(); ++move) {
+    if (move == 6) {
+      restarted = true;
+      ASSERT_TRUE(server->Stop());
+      server = std::make_unique<ServerProcess>(scratch_, TestSettings(), kSecret, "second");
+      for (ShownClient& client : clients) {
+        client.connection = std::make_unique<PlayClient>(server->port());
+        client.connection->Send(*client.room.Resume());
+        client.TakeNext();
+        client.TakeNext();
+      }
+      clients[0].TakeNext();
+      ASSERT_EQ(clients[0].room.FriendPresence(), Presence::Here);
+    }
+    ShownClient& mover = clients[0].room.MayMove() ? clients[0] : clients[1];
+    ASSERT_TRUE(mover.room.MayMove());
+    mover.connection->Send(
+        mover.room.Move(LegalPit(*mover.shown, static_cast<int>(pick.NextUniform() * 14))));
+    for (ShownClient& client : clients) client.TakeNext();
+    EXPECT_EQ(clients[0].shown->moves(), clients[1].shown->moves());
+  }
+  EXPECT_TRUE(restarted);
+  EXPECT_TRUE(clients[1].shown->Over());
+  EXPECT_EQ(clients[0].shown->Counts(), clients[1].shown->Counts());
+}
+
 TEST_F(ServerTest, HelpNamesEveryLimitAndABadOptionIsRefused) {
   const std::string help = Output(std::string(TUMBRIX_SERVER_PROGRAM) + " --help");
   for (const char* option :
@@ -244,6 +307,23 @@ TEST_F(ServerTest, HelpNamesEveryLimitAndABadOptionIsRefused) {
   const int status = std::system(
       (std::string(TUMBRIX_SERVER_PROGRAM) + " --rooms-per-address=0 2>/dev/null").c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+}
+
+TEST_F(ServerTest, ReadsItsLimitsFromASettingsFile) {
+  const auto settings = scratch_ / "server.conf";
+  std::ofstream(settings) << "# one room an address\nrooms-per-address = 1\n\n";
+  ServerProcess server(scratch_, {"--config=" + settings.string()}, kSecret);
+  CreateRoom(server.port());
+  PlayClient second(server.port());
+  second.Send(online::CreateRoom{});
+  EXPECT_EQ(ErrorNameOf(second.ExpectRefusal()), "too_many_rooms");
+
+  std::ofstream(settings) << "rooms-per-address = 1\nrooms-per-adress = 2\n";
+  const std::string refusal = Output(std::string(TUMBRIX_SERVER_PROGRAM) +
+                                     " --config=" + settings.string() + " 2>&1; echo status $?");
+  EXPECT_NE(refusal.find("server.conf:2: unknown setting rooms-per-adress"), std::string::npos)
+      << refusal;
+  EXPECT_NE(refusal.find("status 2"), std::string::npos) << refusal;
 }
 
 }  // namespace
