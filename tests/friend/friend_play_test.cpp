@@ -187,6 +187,29 @@ TEST_F(FriendGameTest, AConnectionCutInTheMiddleOfAMoveResumesWithTheMovePlayedO
   PlayToTheEnd();
 }
 
+TEST_F(FriendGameTest, AMoveLostOnTheWayIsSentAgainAfterTheResumeAndPlayedOnce) {
+  ServerProcess server(folder_, With(), kSecret);
+  TcpRelay network(server.port());
+  MakeRoom(server.port(), network.port());
+  ASSERT_FALSE(HasFatalFailure());
+  PlayOneMove(0);
+  ASSERT_FALSE(HasFatalFailure());
+  while (friend_->game().latest()->turn != online::Seat::Second) {
+    PlayOneMove(1);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  const std::size_t ply = friend_->game().latest()->record.moves.size();
+  network.CutAtNextRequest();
+  PlayOneMove(2);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_GE(network.cuts(), 1);
+  EXPECT_EQ(friend_->game().latest()->record.moves.size(), ply + 1);
+  const std::string log = server.Log();
+  EXPECT_NE(log.find("seat 2 resumed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+  PlayToTheEnd();
+}
+
 TEST_F(FriendGameTest, TheFriendWhoLeavesEndsTheirGameAndTheCreatorIsTold) {
   ServerProcess server(folder_, With(), kSecret);
   MakeRoom(server.port(), server.port());

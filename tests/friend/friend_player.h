@@ -21,7 +21,7 @@
 
 namespace tumbrix::testing {
 
-inline constexpr double kNetworkBoundSeconds = 60.0;
+inline constexpr double kNetworkBoundSeconds = 30.0;
 
 // Counts what the connections bring, so that a test can wait for the next arrival.
 class Arrivals {
