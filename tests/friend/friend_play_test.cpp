@@ -162,6 +162,61 @@ TEST_F(FriendGameTest, NewGameAndTheStonesPerPitActForBothInTheOrderTheServerGot
   PlayToTheEnd();
 }
 
+// The player's own move is shown only when the server's state says so, at the next pass: the
+// friend's answer may come before it has been shown.
+TEST_F(FriendGameTest, AMoveThatArrivesBeforeTheLastIsShownWaitsItsTurnAndIsPlayedOnce) {
+  ServerProcess server(folder_, With(), kSecret);
+  MakeRoom(server.port(), server.port());
+  ASSERT_FALSE(HasFatalFailure());
+  for (int turn = 0;; ++turn) {
+    ASSERT_LT(turn, 100) << "no move of the creator's handed the turn over";
+    const online::RoomState state = *creator_->game().latest();
+    ASSERT_FALSE(state.over);
+    std::optional<online::OnlineGame> game =
+        online::OnlineGame::Replay(state.record.seed, state.record.stones, state.record.moves);
+    ASSERT_TRUE(game);
+    std::optional<PositionIndex> handing_over;
+    for (PositionIndex pit = 8; pit <= 13 && state.turn == online::Seat::First; ++pit) {
+      online::OnlineGame after = *game;
+      if (after.Judge(online::Seat::First, pit) != online::MoveVerdict::Legal) continue;
+      after.Play(pit);
+      if (!after.Over() && after.ToMove() == online::Seat::Second) handing_over = pit;
+    }
+    if (!handing_over) {
+      PlayOneMove(turn);
+      ASSERT_FALSE(HasFatalFailure());
+      continue;
+    }
+    const std::size_t ply = state.record.moves.size();
+    const std::uint64_t creator_seen = creator_->own_arrivals();
+    creator_->Press(PitPoint(*handing_over));
+    creator_->Pass();
+    // Only the friend's screen goes on: it shows the creator's move and answers it.
+    ASSERT_TRUE(Play({friend_.get()}, [&] { return friend_->game().shown_ply() == ply + 1; }));
+    game->Play(*handing_over);
+    PositionIndex answer = 1;
+    while (game->Judge(online::Seat::Second, answer) != online::MoveVerdict::Legal) ++answer;
+    friend_->Press(PitPoint(answer));
+    ASSERT_TRUE(Play({friend_.get()}, [&] {
+      return friend_->game().shown_ply() == ply + 2 && creator_->own_arrivals() >= creator_seen + 2;
+    }));
+    EXPECT_EQ(creator_->game().shown_ply(), ply);
+    creator_->Pass();
+    EXPECT_EQ(creator_->game().shown_ply(), ply + 1) << "the creator's own move first";
+    EXPECT_TRUE(creator_->game().busy()) << "the friend's move waits its turn";
+    creator_->Pass();
+    EXPECT_EQ(creator_->game().shown_ply(), ply + 2);
+    // The pass after it finds nothing more to show: the move was played once.
+    creator_->Pass();
+    EXPECT_EQ(creator_->game().shown_ply(), ply + 2);
+    EXPECT_FALSE(creator_->game().busy());
+    ASSERT_TRUE(Play({creator_.get(), friend_.get()}, [&] { return BothShow(1, ply + 2); }));
+    SameScreens("the move that arrived before the last was shown");
+    EXPECT_EQ(creator_->game().latest()->record.moves.size(), ply + 2) << "each played once";
+    return;
+  }
+}
+
 TEST_F(FriendGameTest, AConnectionCutInTheMiddleOfAMoveResumesWithTheMovePlayedOnce) {
   ServerProcess server(folder_, With(), kSecret);
   TcpRelay network(server.port());

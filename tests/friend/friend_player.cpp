@@ -44,8 +44,10 @@ FriendPlayer::FriendPlayer(FriendGame::Role role, const std::string& address, Ar
   const std::optional<PageAddress> page = ParsePageAddress(address, problem);
   EXPECT_TRUE(page) << problem;
   const PageAddress known = page.value_or(PageAddress{});
-  connection_ =
-      platform::OpenWebSocket(known.Endpoint(known.room), {}, [&arrivals] { arrivals.Note(); });
+  connection_ = platform::OpenWebSocket(known.Endpoint(known.room), {}, [this, &arrivals] {
+    own_arrivals_.Note();
+    arrivals.Note();
+  });
   friend_game_ = std::make_unique<FriendGame>(*connection_, role, known, platform_,
                                               invitations_sink_, notices_sink_);
   program_.PlayFriend(*friend_game_);

@@ -72,10 +72,13 @@ class FriendPlayer {
   // The tones played, as (frequency, duration) pairs: when they play is each clock's own.
   std::vector<std::pair<double, int>> sounds() const;
   std::string invitations() const { return invitations_.str(); }
+  // What this player's connection has brought so far.
+  std::uint64_t own_arrivals() { return own_arrivals_.count(); }
   std::string notices() const { return notices_.str(); }
 
  private:
   platform::HeadlessPlatform platform_;
+  Arrivals own_arrivals_;
   std::ostringstream console_;
   std::ostringstream errors_;
   std::ostringstream invitations_;

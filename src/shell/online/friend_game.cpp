@@ -203,6 +203,9 @@ ActionCode FriendGame::Request(ActionCode code, const GameState& shown) {
   if (ended_) return code;
   if (IsMoveCode(code)) {
     const PositionIndex pit = PitOfMove(code);
+    // States already shown in full are put away first: a press that comes right after the
+    // last animation is the player's answer to it.
+    if (NextAction(shown).code != kNoAction) return kNoAction;
     // The row that is not this player's does nothing, nor does a press while the screen is
     // behind the server or a move is on its way.
     if (SideOfPit(pit) != own_side() || !seated_ || !CaughtUp() || sent_move_ || !room_.MayMove() ||
