@@ -308,5 +308,41 @@ TEST_F(FriendGameTest, AServerRestartedInMidGameTakesTheGameBackFromTheRecords) 
   PlayToTheEnd();
 }
 
+// A room that cannot be had says why in the title and on the console, and the game is then
+// this device's own again: New deals at once, with no server.
+TEST_F(FriendGameTest, ARoomThatCannotBeHadIsSaidAndTheGamePlaysOnThisDevice) {
+  ServerProcess server(folder_, With(), kSecret);
+  // A port where nothing listens, given up on quickly.
+  unsigned short nowhere = 0;
+  {
+    TcpRelay closed(server.port());
+    nowhere = closed.port();
+  }
+  platform::ConnectionLimits impatient;
+  impatient.give_up_seconds = 0.5;
+  struct Case {
+    std::string name;
+    FriendGame::Role role;
+    std::string address;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"unreachable", FriendGame::Role::kCreate, PageOn(nowhere), "the server cannot be reached"},
+      {"no such room", FriendGame::Role::kJoin,
+       PageOn(server.port()) + "#room=0123456789abcdef0123456789abcdef",
+       std::string(online::ErrorText(online::ErrorCode::NoSuchRoom))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FriendPlayer player(c.role, c.address, arrivals_, impatient);
+    ASSERT_TRUE(Play({&player}, [&] { return player.game().ended(); })) << player.notices();
+    EXPECT_NE(player.platform().window_title().find(c.said), std::string::npos)
+        << player.platform().window_title();
+    EXPECT_NE(player.notices().find(c.said), std::string::npos) << player.notices();
+    player.Press(kNewGamePoint);
+    ASSERT_TRUE(Play({&player}, [&] { return !player.state().board[1].empty(); }));
+  }
+}
+
 }  // namespace
 }  // namespace tumbrix::testing

@@ -36,7 +36,8 @@ ScreenPoint PitPoint(PositionIndex pit) {
 
 ScreenPoint StonesPoint(int stones) { return {68 + 40 * stones, 456}; }
 
-FriendPlayer::FriendPlayer(FriendGame::Role role, const std::string& address, Arrivals& arrivals)
+FriendPlayer::FriendPlayer(FriendGame::Role role, const std::string& address, Arrivals& arrivals,
+                           const platform::ConnectionLimits& limits)
     : platform_(QuietInput(role)) {
   const std::optional<int> status = program_.StartUp();
   EXPECT_FALSE(status) << errors_.str();
@@ -44,7 +45,7 @@ FriendPlayer::FriendPlayer(FriendGame::Role role, const std::string& address, Ar
   const std::optional<PageAddress> page = ParsePageAddress(address, problem);
   EXPECT_TRUE(page) << problem;
   const PageAddress known = page.value_or(PageAddress{});
-  connection_ = platform::OpenWebSocket(known.Endpoint(known.room), {}, [this, &arrivals] {
+  connection_ = platform::OpenWebSocket(known.Endpoint(known.room), limits, [this, &arrivals] {
     own_arrivals_.Note();
     arrivals.Note();
   });

@@ -57,7 +57,8 @@ ScreenPoint StonesPoint(int stones);
 // picture file must be in the current folder.
 class FriendPlayer {
  public:
-  FriendPlayer(FriendGame::Role role, const std::string& address, Arrivals& arrivals);
+  FriendPlayer(FriendGame::Role role, const std::string& address, Arrivals& arrivals,
+               const platform::ConnectionLimits& limits = {});
   ~FriendPlayer();
 
   // One pass of the main loop, while the program runs.
