@@ -121,6 +121,7 @@ void FriendGame::Welcomed(bool again) {
     if (role_ == Role::kCreate && !link_given_) {
       link_given_ = true;
       invitations_.Write(page_.InviteLink(room_.room()) + "\n");
+      Notice("waiting for your friend to open the link");
     }
   }
   if (again) Notice("back in the room");
@@ -135,8 +136,9 @@ void FriendGame::StateArrived() {
   if (friend_now != friend_presence_) {
     const bool was_open = friend_presence_ == online::Presence::Open;
     friend_presence_ = friend_now;
-    if (friend_now == online::Presence::Here)
-      Notice(was_open ? "your friend joined" : "your friend is back");
+    if (friend_now == online::Presence::Here && was_open)
+      Notice(role_ == Role::kCreate ? "your friend joined" : "in your friend's room");
+    if (friend_now == online::Presence::Here && !was_open) Notice("your friend is back");
     if (friend_now == online::Presence::Away) Notice("your friend lost the connection");
     if (friend_now == online::Presence::Gone) Notice("your friend has left");
   }
