@@ -1,5 +1,7 @@
 #include "server/settings.h"
 
+#include "online/protocol.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -16,7 +18,7 @@ constexpr std::size_t kShortestSecret = 16;
 
 struct Option {
   std::string_view name;
-  std::string_view help;
+  std::string help;
   std::function<bool(ServerSettings&, const std::string&)> set;
 };
 
@@ -60,8 +62,10 @@ std::vector<Option> Options() {
          s.secret = v;
          return v.size() >= kShortestSecret;
        }},
-      {"max-message-bytes", "largest message from a client (8192)",
-       count(&ServerSettings::max_message_bytes, 256, 1 << 20)},
+      {"max-message-bytes",
+       "largest message from a client, at least " + std::to_string(online::kLongestClientMessage) +
+           " (8192)",
+       count(&ServerSettings::max_message_bytes, online::kLongestClientMessage, 1 << 20)},
       {"messages-per-second", "messages a second from one connection, on average (10)",
        [](ServerSettings& s, const std::string& v) {
          return ReadNumber(v, s.messages_per_second, 0.1, 1e6);
@@ -70,7 +74,7 @@ std::vector<Option> Options() {
        [](ServerSettings& s, const std::string& v) {
          return ReadNumber(v, s.message_burst, 1.0, 1e6);
        }},
-      {"rooms-per-address", "rooms held at once for one client address (20)",
+      {"rooms-per-address", "rooms held at once for one client address, an IPv6 /64 as one (20)",
        count(&ServerSettings::rooms_per_address, 1, 1000000)},
       {"max-rooms", "rooms held at once (20000)", count(&ServerSettings::max_rooms, 1, 10000000)},
       {"max-connections", "connections at once (50000)",
