@@ -14,6 +14,7 @@
 #include "online/online_game.h"
 #include "server/server_process.h"
 #include "support/scratch_folder.h"
+#include "support/waiting.h"
 
 namespace tumbrix::testing {
 namespace {
@@ -278,6 +279,19 @@ TEST_F(FriendGameTest, TheFriendWhoLeavesEndsTheirGameAndTheCreatorIsTold) {
       << creator_->platform().window_title();
   EXPECT_NE(creator_->notices().find("your friend has left"), std::string::npos);
   EXPECT_NE(server.Log().find("left by seat 2"), std::string::npos) << server.Log();
+  // The room is left too, and the game goes on here: both rows are the creator's to play.
+  EXPECT_TRUE(WaitFor([&] {
+    return server.Log().find("ended: both players left") != std::string::npos;
+  })) << server.Log();
+  const PositionIndex friends_pit = creator_->state().turn == 1 ? 8 : 1;
+  PositionIndex pit = friends_pit;
+  while (creator_->state().board[pit].empty()) ++pit;
+  const std::size_t stones_before = creator_->state().board[pit].size();
+  creator_->Press(PitPoint(pit));
+  creator_->Pass();
+  EXPECT_TRUE(creator_->state().board[pit].empty() ||
+              creator_->state().board[pit].size() != stones_before)
+      << "the move was played on the device";
 }
 
 TEST_F(FriendGameTest, AServerRestartedInMidGameTakesTheGameBackFromTheRecords) {

@@ -140,7 +140,9 @@ void FriendGame::StateArrived() {
       Notice(role_ == Role::kCreate ? "your friend joined" : "in your friend's room");
     if (friend_now == online::Presence::Here && !was_open) Notice("your friend is back");
     if (friend_now == online::Presence::Away) Notice("your friend lost the connection");
-    if (friend_now == online::Presence::Gone) Notice("your friend has left");
+    // Given up for good: once what came before is shown, the room is left and the game is
+    // this device's own.
+    if (friend_now == online::Presence::Gone) friend_gone_ = true;
   }
   ResendMoveIfDue();
   ShowTitle();
@@ -268,6 +270,10 @@ FriendGame::Action FriendGame::NextAction(const GameState& shown) {
       continue;
     }
     unshown_.pop_front();
+  }
+  if (friend_gone_ && !ended_) {
+    if (seated_) Send(online::LeaveRoom{});
+    EndRoom("your friend has left; the game goes on on this device");
   }
   return {};
 }

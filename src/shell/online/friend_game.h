@@ -60,7 +60,8 @@ class FriendGame {
 
   // Whether states wait to be shown.
   bool busy() const { return !unshown_.empty(); }
-  // The room is over (ended, refused, or out of reach): the game is this device's again.
+  // The room is over (ended, refused, out of reach, or the friend gone for good): the game is
+  // this device's again.
   bool ended() const { return ended_; }
   const std::string& title() const { return title_; }
   std::uint32_t shown_game() const { return shown_game_; }
@@ -114,6 +115,7 @@ class FriendGame {
   bool dealt_again_ = false;
   bool ended_ = false;
   bool left_ = false;
+  bool friend_gone_ = false;
   std::string ended_why_;
   online::Presence friend_presence_ = online::Presence::Open;
   std::string title_;
