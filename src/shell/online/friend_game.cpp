@@ -55,7 +55,6 @@ void FriendGame::Send(const online::ClientMessage& message) {
 }
 
 void FriendGame::Opened() {
-  connected_ = true;
   if (ended_ || left_) return;
   if (const std::optional<online::ClientMessage> resume = room_.Resume()) {
     // The seat back, with the record: a server that lost the room takes it back from it.
@@ -69,13 +68,11 @@ void FriendGame::Opened() {
 
 void FriendGame::Lost(const std::string& why) {
   if (seated_) Notice("the connection to the server was lost (" + why + "); reconnecting");
-  connected_ = false;
   seated_ = false;
   ShowTitle();
 }
 
 void FriendGame::Failed(const std::string& why) {
-  connected_ = false;
   seated_ = false;
   EndRoom("the server cannot be reached: " + why);
 }

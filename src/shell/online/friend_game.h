@@ -102,8 +102,8 @@ class FriendGame {
   Console& invitations_;
   Console& notices_;
 
-  bool connected_ = false;  // a WebSocket is up
-  bool seated_ = false;     // and the seat is this player's on it
+  // A WebSocket is up and the seat is this player's on it.
+  bool seated_ = false;
   // The seat, the record and the messages to send, as every client keeps them.
   online::ClientRoom room_;
   bool link_given_ = false;
