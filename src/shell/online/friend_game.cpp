@@ -55,6 +55,7 @@ void FriendGame::Send(const online::ClientMessage& message) {
 }
 
 void FriendGame::Opened() {
+  out_of_reach_ = false;
   if (ended_ || left_) return;
   if (const std::optional<online::ClientMessage> resume = room_.Resume()) {
     // The seat back, with the record: a server that lost the room takes it back from it.
@@ -67,7 +68,13 @@ void FriendGame::Opened() {
 }
 
 void FriendGame::Lost(const std::string& why) {
-  if (seated_) Notice("the connection to the server was lost (" + why + "); reconnecting");
+  if (seated_) {
+    Notice("the connection to the server was lost (" + why + "); reconnecting");
+  } else if (!out_of_reach_) {
+    // Said once for each stretch out of reach; the connection goes on trying.
+    out_of_reach_ = true;
+    Notice("the server cannot be reached (" + why + "); trying again");
+  }
   seated_ = false;
   ShowTitle();
 }
@@ -298,6 +305,8 @@ void FriendGame::ShowTitle() {
   std::string words;
   if (ended_) {
     words = ended_why_;
+  } else if (!seated_ && out_of_reach_) {
+    words = "the server cannot be reached; trying again";
   } else if (!seated_) {
     words = room_.seated() ? "reconnecting to the server" : "connecting to the server";
   } else if (role_ == Role::kCreate && !FriendJoined()) {

@@ -104,6 +104,8 @@ class FriendGame {
 
   // A WebSocket is up and the seat is this player's on it.
   bool seated_ = false;
+  // A connection failed since the last one that came up.
+  bool out_of_reach_ = false;
   // The seat, the record and the messages to send, as every client keeps them.
   online::ClientRoom room_;
   bool link_given_ = false;
