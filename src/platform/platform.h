@@ -76,6 +76,10 @@ class Platform {
   // Plays out every queued tone; called before the program ends.
   virtual void FinishSound() = 0;
 
+  // The window's title, where the machine has a window: words the game never had go there,
+  // never onto the picture.
+  virtual void SetWindowTitle(std::string_view title) { static_cast<void>(title); }
+
  protected:
   Screen screen_;
 };

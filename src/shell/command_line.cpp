@@ -5,12 +5,20 @@
 #include <optional>
 #include <utility>
 
+#ifdef TUMBRIX_FRIEND_OPTIONS
+#include "shell/online/friend_link.h"
+#endif
+
 namespace tumbrix {
 namespace {
 
 constexpr std::string_view kComputerOption = "--computer";
 // Characters of a typed word shown back before it is cut short: a line's worth.
 constexpr std::size_t kEchoedCharacters = 40;
+#ifdef TUMBRIX_FRIEND_OPTIONS
+constexpr std::string_view kPlayFriendOption = "--play-friend";
+constexpr std::string_view kJoinOption = "--join";
+#endif
 
 // One line for each level in the usage, in the order of `kComputerLevelNames`.
 constexpr std::array<std::string_view, kComputerLevelNames.size()> kComputerLevelSummaries = {
@@ -101,6 +109,39 @@ std::string Hex(std::uint32_t value, int digits) {
     hex[static_cast<std::size_t>(i)] = kDigits[value & 0xFu];
   return hex;
 }
+#ifdef TUMBRIX_FRIEND_OPTIONS
+// The value of an option given as --option=VALUE or --option VALUE; false when `argument` is
+// not that option.
+bool OptionValue(std::string_view option, std::span<const std::string_view> arguments,
+                 std::size_t& i, std::optional<std::string_view>& value) {
+  const std::string_view argument = arguments[i];
+  if (argument == option) {
+    value = i + 1 < arguments.size() ? std::optional(arguments[++i]) : std::nullopt;
+    return true;
+  }
+  if (argument.starts_with(option) && argument.size() > option.size() &&
+      argument[option.size()] == '=') {
+    value = argument.substr(option.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+// A friend's address checked as an option's value: the refusal's text, or "" when it is one.
+std::string FriendAddressProblem(std::string_view option, std::optional<std::string_view> value,
+                                 bool needs_room) {
+  const std::string name = "the option '" + std::string(option) + "' ";
+  if (!value)
+    return name + (needs_room ? "needs a friend's invite link" : "needs the address of a page");
+  std::string problem;
+  const std::optional<PageAddress> address = ParsePageAddress(*value, problem);
+  if (!address) return name + "takes no such address: " + problem;
+  if (needs_room && address->room.empty())
+    return name + "needs a friend's invite link, which ends in #room= and the room's code";
+  return "";
+}
+
+#endif
 
 }  // namespace
 
@@ -167,6 +208,17 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       const std::optional<ComputerLevel> level = LevelNamed(value, problem);
       if (!level) return Refusal(problem);
       command_line.computer_level = *level;
+#ifdef TUMBRIX_FRIEND_OPTIONS
+    } else if (std::optional<std::string_view> value;
+               OptionValue(kPlayFriendOption, arguments, i, value)) {
+      const std::string problem = FriendAddressProblem(kPlayFriendOption, value, false);
+      if (!problem.empty()) return Refusal(problem);
+      command_line.play_friend_page = std::string(*value);
+    } else if (OptionValue(kJoinOption, arguments, i, value)) {
+      const std::string problem = FriendAddressProblem(kJoinOption, value, true);
+      if (!problem.empty()) return Refusal(problem);
+      command_line.join_link = std::string(*value);
+#endif
     } else if (argument.starts_with("--help=") || argument.starts_with("--version=")) {
       const std::string_view name = argument.substr(0, argument.find('='));
       return Refusal("the option '" + std::string(name) + "' takes no value");
@@ -174,17 +226,29 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       return Refusal("unknown option " + Echoed(argument));
     }
   }
+#ifdef TUMBRIX_FRIEND_OPTIONS
+  if (!command_line.play_friend_page.empty() && !command_line.join_link.empty())
+    return Refusal("the options '--play-friend' and '--join' do not go together");
+#endif
   return command_line;
 }
 
 std::string UsageText() {
   std::string text =
       "Usage: tumbrix [--computer=LEVEL]\n"
+#ifdef TUMBRIX_FRIEND_OPTIONS
+      "       tumbrix --play-friend=URL | --join=LINK\n"
+#endif
       "A two-player sowing game of the count-and-capture family.\n"
       "\n"
       "Options:\n"
       "  --computer=LEVEL  play the computer at LEVEL: the game starts with the\n"
       "                    computer-opponent box ticked\n"
+#ifdef TUMBRIX_FRIEND_OPTIONS
+      "  --play-friend=URL play a friend on another device: makes a room on the game\n"
+      "                    server of the page at URL and prints the invite link\n"
+      "  --join=LINK       joins the friend's room of an invite link\n"
+#endif
       "  -h, --help        show this help and end\n"
       "  --version         show the version and end\n"
       "  --                end the options; nothing may follow it\n"

@@ -25,6 +25,10 @@ struct CommandLine {
   // did, the computer playing classic once the player ticks the box.
   std::optional<ComputerLevel> computer_level;
   std::string problem;  // with kRefuse: what is wrong, one line without the program's name
+  // Playing a friend online: the address of a page a game server serves, where a room is
+  // made (--play-friend), or a friend's invite link to join (--join). At most one is set.
+  std::string play_friend_page;
+  std::string join_link;
 };
 
 // The exit status of a command line the program refuses.

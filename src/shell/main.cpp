@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,11 @@
 #include "shell/command_line.h"
 #include "shell/program.h"
 #include "shell/stream_console.h"
+#ifdef TUMBRIX_ONLINE
+#include "platform/connection.h"
+#include "shell/online/friend_game.h"
+#include "shell/online/friend_link.h"
+#endif
 
 namespace {
 
@@ -58,6 +65,10 @@ int AnswerWithoutPlaying(const tumbrix::CommandLine& command_line) {
   return 0;
 }
 
+bool PlaysFriend(const tumbrix::CommandLine& command_line) {
+  return !command_line.play_friend_page.empty() || !command_line.join_link.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,15 +77,49 @@ int main(int argc, char** argv) {
   const tumbrix::CommandLine command_line = tumbrix::ParseCommandLine(arguments);
   if (command_line.request != tumbrix::CommandLine::Request::kPlay)
     return AnswerWithoutPlaying(command_line);
+#ifndef TUMBRIX_ONLINE
+  if (PlaysFriend(command_line)) {
+    tumbrix::CommandLine refused;
+    refused.request = tumbrix::CommandLine::Request::kRefuse;
+    refused.problem = "this build of the game does not play online";
+    return AnswerWithoutPlaying(refused);
+  }
+#endif
   try {
     const auto platform = tumbrix::platform::CreateDesktopPlatform();
     std::string kept;
     KeptConsole console(std::cout, kept);
     KeptConsole errors(std::cerr, kept);
-    tumbrix::Program program(*platform, console, errors, command_line.computer_level);
-    const int status = program.Run();
-    if (!kept.empty()) tumbrix::platform::ShowFatalMessage(kept);
-    return status;
+    // In a friend's game the computer plays no part: a named level must not tick its box, or
+    // the two screens would differ.
+    tumbrix::Program program(*platform, console, errors,
+                             PlaysFriend(command_line) ? std::nullopt : command_line.computer_level);
+    if (const std::optional<int> status = program.StartUp()) {
+      if (!kept.empty()) tumbrix::platform::ShowFatalMessage(kept);
+      return *status;
+    }
+#ifdef TUMBRIX_ONLINE
+    // The invite link on standard output, what happens in the room on standard error.
+    tumbrix::StreamConsole invitations(std::cout);
+    tumbrix::StreamConsole notices(std::cerr);
+    std::unique_ptr<tumbrix::platform::Connection> connection;
+    std::unique_ptr<tumbrix::FriendGame> friend_game;
+    if (PlaysFriend(command_line)) {
+      const bool joining = !command_line.join_link.empty();
+      std::string problem;
+      const std::optional<tumbrix::PageAddress> page = tumbrix::ParsePageAddress(
+          joining ? command_line.join_link : command_line.play_friend_page, problem);
+      connection = tumbrix::platform::OpenWebSocket(page->Endpoint(page->room));
+      friend_game = std::make_unique<tumbrix::FriendGame>(
+          *connection,
+          joining ? tumbrix::FriendGame::Role::kJoin : tumbrix::FriendGame::Role::kCreate, *page,
+          *platform, invitations, notices);
+      program.PlayFriend(*friend_game);
+    }
+#endif
+    while (program.RunPass()) {
+    }
+    return 0;
   } catch (const tumbrix::platform::PlatformFailure& failure) {
     // A display the game cannot use ends it like a missing picture: one line, status 1.
     const std::string line = std::string("tumbrix: ") + failure.what();

@@ -22,6 +22,8 @@ constexpr double kReadoutLifetimeSeconds = 1.0;
 constexpr double kIdleRestSeconds = 1.0;
 // Wakes a little after a count's second is over, so the pass that wakes finds it expired.
 constexpr double kReadoutExpiryMarginSeconds = 0.02;
+// In a friend's game an idle pass looks at the connection this often.
+constexpr double kFriendPollSeconds = 0.01;
 
 std::string TwoDigitCount(std::size_t stones) {
   const std::string digits = std::to_string(stones);
@@ -120,7 +122,8 @@ bool Program::PlayPass() {
     action_code_ = kQuitCode;
   }
   // The computer's turn takes the pass: a key or press read in it is lost.
-  const bool computer_to_move = state_.computer_in_game != 0 && state_.turn == -1;
+  const bool computer_to_move =
+      !InFriendsGame() && state_.computer_in_game != 0 && state_.turn == -1;
   if (computer_to_move) {
     action_code_ = MoveCode(ChooseComputerMove(game_, computer_level_));
   }
@@ -128,20 +131,28 @@ bool Program::PlayPass() {
   if (left_press.count > 0 && action_code_ == kNoAction) {
     action_code_ = ActionForLeftPress(left_press);
   }
+  if (friend_game_ != nullptr) TakeFriendsTurn();
 
   const bool acted = action_code_ > kNoAction;
   if (acted) PointerService(kHidePointer);
   Dispatch();
   if (acted) PointerService(kShowPointer);
   action_code_ = kNoAction;
+  if (friends_action_) {
+    friend_game_->Carried(*friends_action_);
+    friends_action_.reset();
+  }
 
   if (quit_requested_ != 0) {
+    if (friend_game_ != nullptr) friend_game_->Leave();
     PointerService(kHidePointer);
     platform_.screen().ClearScreen();
     platform_.FinishSound();
     return false;
   }
-  if (!acted && !(state_.computer_in_game != 0 && state_.turn == -1)) RestUntilInput();
+  const bool friend_busy = friend_game_ != nullptr && friend_game_->busy();
+  const bool computer_next = !InFriendsGame() && state_.computer_in_game != 0 && state_.turn == -1;
+  if (!acted && !friend_busy && !computer_next) RestUntilInput();
   return true;
 }
 
@@ -157,6 +168,21 @@ void Program::PlayComputer(ComputerLevel level) {
   if (tick) ToggleOption(controls_, kComputerOpponentCode);
   if (new_game) NewGameOrQuit(controls_, kNewGameCode);
   PointerService(kShowPointer);
+}
+
+bool Program::InFriendsGame() const { return friend_game_ != nullptr && !friend_game_->ended(); }
+
+void Program::TakeFriendsTurn() {
+  OnlinePlay& friend_game = *friend_game_;
+  friend_game.TakeArrivals();
+  if (action_code_ != kNoAction) action_code_ = friend_game.Request(action_code_, state_);
+  if (action_code_ != kNoAction || friend_game.ended()) return;
+  const OnlinePlay::Action action = friend_game.NextAction(state_);
+  if (action.code == kNoAction) return;
+  // Both screens deal from the server's seed, so the colours and the stones' spots agree.
+  if (action.code == kNewGameCode) random_.Seed(static_cast<double>(action.seed));
+  action_code_ = action.code;
+  friends_action_ = action;
 }
 
 void Program::ExpireReadout() {
@@ -258,6 +284,7 @@ void Program::RestUntilInput() {
                         platform_.TimeOfDaySeconds() + kReadoutExpiryMarginSeconds;
     rest_seconds = std::clamp(left, 0.0, kIdleRestSeconds);
   }
+  if (InFriendsGame()) rest_seconds = std::min(rest_seconds, kFriendPollSeconds);
   platform_.WaitForInput(rest_seconds);
 }
 

@@ -25,6 +25,7 @@ class DesktopPlatform final : public RealTimePlatform {
 
   void WaitForInput(double max_seconds) override;
   double TimeOfDaySeconds() override;
+  void SetWindowTitle(std::string_view title) override { window_->SetTitle(title); }
 
  private:
   // The real-time core's hooks.

@@ -155,7 +155,8 @@ void DesktopWindow::Make() {
     first_window_->UsableSize(width, height);
     window_scale_ = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
     // Hidden until the first picture is ready to show in it.
-    first_window_->Create(kScreenWidth * window_scale_, kScreenHeight * window_scale_, "Tumbrix");
+    first_window_->Create(kScreenWidth * window_scale_, kScreenHeight * window_scale_,
+                          title_.c_str());
     return;
   }
   SDL_Rect bounds{0, 0, kScreenWidth, kScreenHeight};
@@ -174,13 +175,24 @@ void DesktopWindow::Make() {
   DisplayCall call;
   // Hidden until the first picture is ready to show in it.
   window_ =
-      SDL_CreateWindow("Tumbrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+      SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_HIDDEN | resizable);
   if (!window_) throw PlatformFailure("cannot open the game's window: " + SdlReason("no reason"));
   if (held_at_allowed_sizes)
     SDL_SetWindowMaximumSize(window_, kLargestWindowSide, kLargestWindowSide);
   window_scale_ = scale;
   ChooseDrawPath();
+}
+
+void DesktopWindow::SetTitle(std::string_view title) {
+  title_ = title;
+  if (window_) {
+    DisplayCall call;
+    SDL_SetWindowTitle(window_, title_.c_str());
+  } else if (first_window_) {
+    DisplayCall call;
+    first_window_->SetTitle(title_.c_str());
+  }
 }
 
 void DesktopWindow::TakeOverFirstWindow() {

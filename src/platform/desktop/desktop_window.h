@@ -6,6 +6,8 @@
 
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/desktop/monotonic_clock.h"
 #include "platform/desktop/presenter.h"
@@ -49,6 +51,8 @@ class DesktopWindow {
   void Make();
   bool made() const { return window_ || (first_window_ && first_window_->window() != 0); }
   void SetPointerVisible(bool visible);
+  // The title now, or as the window is made.
+  void SetTitle(std::string_view title);
   // Shows what was drawn, as much of it as fits before `deadline_seconds`: frames are skipped,
   // never ticks; what is left shows in a later present. The first present shows the window.
   void Present(Screen& screen, double deadline_seconds);
@@ -93,6 +97,7 @@ class DesktopWindow {
   // than a full look at SDL's event sources.
   int x11_connection_ = -1;
   bool pointer_visible_ = false;
+  std::string title_ = "Tumbrix";
 
   bool shown_ = false;
   bool window_appeared_ = false;

@@ -61,6 +61,7 @@ bool SdlLoaded();
   X(SDL_SetRenderDrawColor)       \
   X(SDL_SetWindowFullscreen)      \
   X(SDL_SetWindowMaximumSize)     \
+  X(SDL_SetWindowTitle)           \
   X(SDL_ShowCursor)               \
   X(SDL_ShowWindow)               \
   X(SDL_StartTextInput)           \
@@ -126,6 +127,7 @@ extern SdlFunctions sdl_library;
 #define SDL_SetRenderDrawColor (::tumbrix::platform::sdl_library.SDL_SetRenderDrawColor_)
 #define SDL_SetWindowFullscreen (::tumbrix::platform::sdl_library.SDL_SetWindowFullscreen_)
 #define SDL_SetWindowMaximumSize (::tumbrix::platform::sdl_library.SDL_SetWindowMaximumSize_)
+#define SDL_SetWindowTitle (::tumbrix::platform::sdl_library.SDL_SetWindowTitle_)
 #define SDL_ShowCursor (::tumbrix::platform::sdl_library.SDL_ShowCursor_)
 #define SDL_ShowWindow (::tumbrix::platform::sdl_library.SDL_ShowWindow_)
 #define SDL_StartTextInput (::tumbrix::platform::sdl_library.SDL_StartTextInput_)

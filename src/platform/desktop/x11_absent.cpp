@@ -22,6 +22,7 @@ std::unique_ptr<X11FirstWindow> X11FirstWindow::Open() { return nullptr; }
 X11FirstWindow::~X11FirstWindow() = default;
 void X11FirstWindow::UsableSize(int&, int&) const {}
 void X11FirstWindow::Create(int, int, const char*) {}
+void X11FirstWindow::SetTitle(const char*) {}
 void X11FirstWindow::Show(std::span<const std::uint32_t>, int, int, int) {}
 bool X11FirstWindow::Viewable() { return false; }
 void X11FirstWindow::DeliverInputTo(InputState&, std::function<ViewPlacement()>) {}

@@ -143,12 +143,7 @@ void X11FirstWindow::Create(int width, int height, const char* title) {
   std::string name = WindowClass();
   XClassHint class_hint{name.data(), name.data()};
   XSetWMProperties(display_, window_, nullptr, nullptr, nullptr, 0, &size, &hints, &class_hint);
-  XStoreName(display_, window_, title);
-  const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-  const Atom net_name = XInternAtom(display_, "_NET_WM_NAME", False);
-  XChangeProperty(display_, window_, net_name, utf8, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(title),
-                  static_cast<int>(std::char_traits<char>::length(title)));
+  SetTitle(title);
   const long pid = ::getpid();
   XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
@@ -167,6 +162,17 @@ void X11FirstWindow::Create(int width, int height, const char* title) {
   Atom protocols[] = {delete_window_, take_focus_, ping_};
   XSetWMProtocols(display_, window_, protocols, 3);
   XSelectInput(display_, window_, kInputMask);
+}
+
+void X11FirstWindow::SetTitle(const char* title) {
+  if (window_ == 0) return;
+  XStoreName(display_, window_, title);
+  const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+  const Atom net_name = XInternAtom(display_, "_NET_WM_NAME", False);
+  XChangeProperty(display_, window_, net_name, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title),
+                  static_cast<int>(std::char_traits<char>::length(title)));
+  XFlush(display_);
 }
 
 void X11FirstWindow::DeliverInputTo(InputState& input, std::function<ViewPlacement()> placement) {

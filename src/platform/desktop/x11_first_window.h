@@ -45,6 +45,8 @@ class X11FirstWindow {
   // size, a title, a class, the close box asking rather than killing, and the window manager's
   // ping and focus messages answered.
   void Create(int width, int height, const char* title);
+  // The window's title, in both of its properties.
+  void SetTitle(const char* title);
   // Where the window's keys and presses go, in the order they come, under the shared input
   // rules; `placement` says where the picture lies in the window at the moment of a press.
   void DeliverInputTo(InputState& input, std::function<ViewPlacement()> placement);

@@ -69,8 +69,10 @@ class HeadlessPlatform final : public Platform {
   void PlayTone(int frequency_hz, double duration_ticks) override;
   void PlayTune(std::string_view tune) override;
   void FinishSound() override;
+  void SetWindowTitle(std::string_view title) override { window_title_ = title; }
 
   // What a test looks at.
+  const std::string& window_title() const { return window_title_; }
   std::int64_t elapsed_units() const { return now_units_; }
   double elapsed_seconds() const;
   bool pointer_visible() const { return input_.pointer.visible(); }
@@ -111,6 +113,7 @@ class HeadlessPlatform final : public Platform {
   bool escape_armed_ = false;
   std::vector<LoggedTone> tone_log_;
   std::uint64_t dropped_tones_ = 0;
+  std::string window_title_ = "Tumbrix";
 };
 
 // The headless backend, as the desktop's and the page's are made; a test that scripts it by
