@@ -22,6 +22,7 @@ struct AddressCase {
   std::string endpoint;  // scheme://host:port/target of the WebSocket
   std::string room;
 };
+void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
 
 std::string EndpointText(const platform::WebSocketAddress& endpoint) {
   const std::string host =
@@ -78,6 +79,7 @@ struct RefusedCase {
   std::string text;
   std::string reason;  // a part of the problem
 };
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
 class RefusedAddressTest : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -115,6 +117,7 @@ struct LineCase {
   std::string join_link;
   std::string problem;  // a part of the refusal; "" when taken
 };
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 
 class FriendCommandLineTest : public ::testing::TestWithParam<LineCase> {};
 
