@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
     KeptConsole errors(std::cerr, kept);
     // In a friend's game the computer plays no part: a named level must not tick its box, or
     // the two screens would differ.
-    tumbrix::Program program(*platform, console, errors,
-                             PlaysFriend(command_line) ? std::nullopt : command_line.computer_level);
+    tumbrix::Program program(
+        *platform, console, errors,
+        PlaysFriend(command_line) ? std::nullopt : command_line.computer_level);
     if (const std::optional<int> status = program.StartUp()) {
       if (!kept.empty()) tumbrix::platform::ShowFatalMessage(kept);
       return *status;
