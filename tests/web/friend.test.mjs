@@ -1,0 +1,249 @@
+// Playing a friend in the browser, through the real game server on loopback: Play a friend
+// makes a room and shows the link, a second page opens it and joins, and the two play a whole
+// game with the same screen at every move. The friend leaving, a connection cut and resumed,
+// and a page with no game server behind it are told in the notice. The page's thread is never
+// busy for more than 50 ms at a stretch meanwhile.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  defaultPicture, differingPixels, launchBrowser, openGame, pitBox, pressAt, readScreen,
+  repoRoot, settledScreen, startServer, waitForScreen, webFolder,
+} from './support.mjs';
+
+// The test command's debug build holds it; another may be named.
+const serverProgram = process.env.TUMBRIX_SERVER_PROGRAM ||
+  path.join(repoRoot, 'build/test/src/server/tumbrix-server');
+
+const kUpperPits = [1, 2, 3, 4, 5, 6];
+const kLowerPits = [8, 9, 10, 11, 12, 13];
+const kWaitMs = 60000;
+// A seat whose connection went quietly is found out by the server's pings.
+const kServerNoticesMs = 120000;
+
+let server = null;
+let serverLog = '';
+let gameUrl = '';
+let browser = null;
+let picture = null;
+
+before(async () => {
+  assert.ok(existsSync(serverProgram), `no game server at ${serverProgram}`);
+  server = spawn(serverProgram, ['--port=0', `--web-folder=${webFolder}`],
+                 { stdio: ['ignore', 'pipe', 'pipe'] });
+  server.stderr.on('data', (chunk) => { serverLog += chunk; });
+  gameUrl = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const serving = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
+      if (serving) resolve(serving[1]);
+    });
+    server.on('exit', () => reject(new Error(`the server ended: ${out}${serverLog}`)));
+  });
+  browser = await launchBrowser();
+  picture = await defaultPicture();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.kill('SIGTERM');
+});
+
+// Every task of the page's thread longer than 50 ms, from the moment the page opens.
+function watchLongTasks() {
+  window.longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+  }).observe({ type: 'longtask', buffered: true });
+}
+
+async function longTasksSince(page, from) {
+  return (await page.evaluate(() => window.longTasks)).slice(from);
+}
+
+function notice(page) {
+  return page.evaluate(() => {
+    const element = document.getElementById('notice');
+    return element.hidden ? '' : element.textContent;
+  });
+}
+
+async function waitForNotice(page, pattern, timeout = kWaitMs) {
+  try {
+    await page.waitForFunction((source) => {
+      const element = document.getElementById('notice');
+      return !element.hidden && new RegExp(source).test(element.textContent);
+    }, pattern.source, { timeout });
+  } catch (error) {
+    throw new Error(`the notice never said ${pattern}; it says "${await notice(page)}"`);
+  }
+}
+
+// What the page's game says of the room.
+function news(page) {
+  return page.evaluate(() => window.tumbrix.friendNews);
+}
+
+// Waits until the page has shown the server's game up to its latest move; returns the news.
+async function caughtUp(page, moves = null) {
+  await page.waitForFunction((wanted) => {
+    const seen = window.tumbrix.friendNews;
+    return seen && seen.friendJoined && seen.game > 0 && seen.shownGame === seen.game &&
+      seen.shownMoves === seen.moves && (wanted === null || seen.moves === wanted);
+  }, moves, { timeout: kWaitMs });
+  return news(page);
+}
+
+// The maker's page, with Play a friend pressed, and the friend's page on its link.
+async function openRoom() {
+  const maker = await openGame(browser, gameUrl, { initScript: watchLongTasks });
+  await waitForScreen(maker.page);
+  await maker.page.click('#play-friend');
+  await waitForNotice(maker.page, /Waiting for your friend/);
+  const link = await maker.page.inputValue('#friend-link');
+  assert.match(link, /^http:\/\/127\.0\.0\.1:\d+\/#room=[0-9a-f]{32}$/);
+  assert.ok(link.startsWith(gameUrl));
+  const friend = await openGame(browser, link, { initScript: watchLongTasks });
+  await waitForScreen(friend.page);
+  await waitForNotice(friend.page, /You joined your friend's game: you are Player #2/);
+  await waitForNotice(maker.page, /Your friend joined: you are Player #1/);
+  assert.ok(await maker.page.locator('#friend').isHidden(), 'the link is still offered');
+  return { maker, friend, link };
+}
+
+// Both screens once the game has reached `moves` on both, compared pixel for pixel.
+async function sameScreens(maker, friend, moves, what) {
+  const [makerNews] = await Promise.all([caughtUp(maker.page, moves),
+                                         caughtUp(friend.page, moves)]);
+  const makerScreen = await settledScreen(maker.page);
+  const friendScreen = await settledScreen(friend.page);
+  assert.equal(differingPixels(makerScreen, friendScreen), 0,
+               `the two screens differ ${what} (move ${moves})`);
+  return { news: makerNews, screen: makerScreen };
+}
+
+// The mover presses a pit of its row that holds stones.
+async function playOneMove(maker, friend, { news: seen, screen }) {
+  const mover = seen.turn === 1 ? maker : friend;
+  const pits = seen.turn === 1 ? kLowerPits : kUpperPits;
+  const pit = pits.find((candidate) => differingPixels(screen, picture, pitBox(candidate)) > 0);
+  assert.ok(pit !== undefined, `no stones in the row of Player #${seen.turn}`);
+  const [x1, y1, x2, y2] = pitBox(pit);
+  await pressAt(mover.page, Math.floor((x1 + x2) / 2), Math.floor((y1 + y2) / 2));
+  return pit;
+}
+
+async function closeAll(...opened) {
+  for (const { context } of opened) await context.close();
+}
+
+test('two pages play a whole game through the game server, with the same screen at every move',
+     { timeout: 900000 }, async () => {
+  const { maker, friend } = await openRoom();
+  try {
+    const makerTasks = (await maker.page.evaluate(() => window.longTasks)).length;
+    const friendTasks = (await friend.page.evaluate(() => window.longTasks)).length;
+    let state = await sameScreens(maker, friend, 0, 'at the deal');
+    assert.equal(state.news.turn, 1, 'Player #1 does not move first');
+    for (let moves = 0; state.news.turn !== 0; ++moves) {
+      assert.ok(moves < 300, 'the game never ended');
+      await playOneMove(maker, friend, state);
+      state = await sameScreens(maker, friend, moves + 1, 'after a move');
+    }
+    assert.equal(differingPixels(await readScreen(maker.page), await readScreen(friend.page)), 0);
+    assert.deepEqual(await longTasksSince(maker.page, makerTasks), [],
+                     'the maker\'s page was busy for more than 50 ms at a stretch');
+    assert.deepEqual(await longTasksSince(friend.page, friendTasks), [],
+                     'the friend\'s page was busy for more than 50 ms at a stretch');
+    assert.deepEqual(maker.errors, []);
+    assert.deepEqual(friend.errors, []);
+  } finally {
+    await closeAll(maker, friend);
+  }
+});
+
+test('the friend leaving with Esc is told on the other page', { timeout: 300000 }, async () => {
+  const { maker, friend } = await openRoom();
+  try {
+    const state = await sameScreens(maker, friend, 0, 'at the deal');
+    await playOneMove(maker, friend, state);
+    await sameScreens(maker, friend, 1, 'after the first move');
+    await friend.page.keyboard.press('Escape');
+    await waitForNotice(maker.page, /Your friend has left the game/);
+    await friend.page.waitForFunction(() => window.tumbrix.status !== null, null,
+                                      { timeout: kWaitMs });
+    assert.equal(await notice(friend.page), '', 'the friend\'s page still tells of the room');
+    assert.deepEqual(maker.errors, []);
+    assert.deepEqual(friend.errors, []);
+  } finally {
+    await closeAll(maker, friend);
+  }
+});
+
+test('a connection cut in the middle of a move is resumed, with nothing lost or played twice',
+     { timeout: 600000 }, async () => {
+  const { maker, friend } = await openRoom();
+  try {
+    let state = await sameScreens(maker, friend, 0, 'at the deal');
+    // The maker moves and loses the network at once; the friend's page sees the move.
+    await playOneMove(maker, friend, state);
+    await maker.context.setOffline(true);
+    await waitForNotice(maker.page, /The connection to the game server was lost: reconnecting/);
+    assert.ok(await maker.page.locator('#friend-retry').isVisible(), 'no Try again');
+    await waitForNotice(friend.page, /Your friend lost the connection/, kServerNoticesMs);
+    await maker.context.setOffline(false);
+    await waitForNotice(maker.page, /Your friend joined: you are Player #1/);
+    await waitForNotice(friend.page, /You joined your friend's game/);
+    state = await sameScreens(maker, friend, 1, 'after the break');
+    // The game goes on from where it was, each move played once.
+    for (let moves = 1; moves < 4 && state.news.turn !== 0; ++moves) {
+      await playOneMove(maker, friend, state);
+      state = await sameScreens(maker, friend, moves + 1, 'after the break');
+    }
+    assert.deepEqual(friend.errors, []);
+  } finally {
+    await closeAll(maker, friend);
+  }
+});
+
+test('the game server out of reach is told, with Try again', { timeout: 300000 }, async () => {
+  const { maker, friend } = await openRoom();
+  try {
+    await maker.context.setOffline(true);
+    await waitForNotice(maker.page, /reconnecting/);
+    // Try again while the network is still gone: the page keeps trying and keeps saying so.
+    await maker.page.click('#friend-retry');
+    await waitForNotice(maker.page, /reconnecting/);
+    await maker.context.setOffline(false);
+    await maker.page.click('#friend-retry');
+    await waitForNotice(maker.page, /Your friend joined/);
+    assert.ok(await maker.page.locator('#friend-retry').isHidden());
+  } finally {
+    await closeAll(maker, friend);
+  }
+});
+
+test('a page served with no game server behind it says so when Play a friend is pressed',
+     { timeout: 120000 }, async () => {
+  const plain = await startServer();
+  const { context, page, errors } = await openGame(browser, plain.url);
+  try {
+    await waitForScreen(page);
+    const before = await readScreen(page);
+    await page.click('#play-friend');
+    await waitForNotice(page, /no game server behind it/);
+    assert.ok(await page.locator('#friend').isHidden(), 'a link was offered');
+    // The game goes on as it was, with no new text on its picture.
+    assert.equal(differingPixels(await settledScreen(page), before), 0);
+    assert.equal(await page.evaluate(() => window.tumbrix.moduleArguments.length), 1);
+    // The browser logs the status the plain server does not have.
+    assert.deepEqual(errors.filter((error) => !/status of 404/.test(error)), []);
+  } finally {
+    await context.close();
+    await plain.close();
+  }
+});
