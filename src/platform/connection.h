@@ -61,6 +61,8 @@ class Connection {
   virtual std::optional<ConnectionEvent> Poll() = 0;
   // Sends what is queued, closes the WebSocket and tries no more; returns at once.
   virtual void Close() = 0;
+  // The path and query of the WebSockets made from now on.
+  virtual void Retarget(std::string target) = 0;
 };
 
 // Starts connecting and returns at once. `on_arrival`, when given, is called on the

@@ -106,6 +106,11 @@ class Core : public std::enable_shared_from_this<Core> {
     arrivals_.pop_front();
     return event;
   }
+  void Retarget(std::string target) {
+    net::post(io_, [self = shared_from_this(), target = std::move(target)]() mutable {
+      self->address_.target = std::move(target);
+    });
+  }
   void Close() {
     {
       std::lock_guard callback_lock(callback_mutex_);
@@ -413,6 +418,7 @@ class WebSocketConnection final : public Connection {
   void Send(std::string text) override { core_->Send(std::move(text)); }
   std::optional<ConnectionEvent> Poll() override { return core_->Poll(); }
   void Close() override { core_->Close(); }
+  void Retarget(std::string target) override { core_->Retarget(std::move(target)); }
 
  private:
   static constexpr double kEndAllowanceSeconds = 0.2;

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
       std::string problem;
       const std::optional<tumbrix::PageAddress> page = tumbrix::ParsePageAddress(
           joining ? command_line.join_link : command_line.play_friend_page, problem);
-      connection = tumbrix::platform::OpenWebSocket(page->Endpoint());
+      connection = tumbrix::platform::OpenWebSocket(page->Endpoint(page->room));
       friend_game = std::make_unique<tumbrix::FriendGame>(
           *connection,
           joining ? tumbrix::FriendGame::Role::kJoin : tumbrix::FriendGame::Role::kCreate, *page,

@@ -47,22 +47,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AddressCase{"SecurePage", "https://example.org/", "https://example.org/#room=" + kCode,
                     "wss://example.org:443/play", ""},
-        AddressCase{"NoPath", "https://example.org", "https://example.org/#room=" + kCode,
+        AddressCase{"NoPath", "https://example.org", "https://example.org#room=" + kCode,
                     "wss://example.org:443/play", ""},
         AddressCase{"LocalNetwork", "http://192.168.1.2:8640/",
                     "http://192.168.1.2:8640/#room=" + kCode, "ws://192.168.1.2:8640/play", ""},
         AddressCase{"SchemeInCapitals", "HTTP://127.0.0.1:8640/",
                     "http://127.0.0.1:8640/#room=" + kCode, "ws://127.0.0.1:8640/play", ""},
-        AddressCase{"PageInAFolder", "https://example.org/games/tumbrix/index.html?x=1",
+        AddressCase{"PageInAFolder", "https://example.org/games/tumbrix/index.html",
                     "https://example.org/games/tumbrix/index.html#room=" + kCode,
-                    "wss://example.org:443/games/tumbrix/play", ""},
+                    "wss://example.org:443/play", ""},
         AddressCase{"Ipv6", "http://[::1]:8640/", "http://[::1]:8640/#room=" + kCode,
                     "ws://[::1]:8640/play", ""},
         AddressCase{"InviteLink", "https://example.org/#room=" + kCode,
                     "https://example.org/#room=" + kCode, "wss://example.org:443/play", kCode},
-        AddressCase{"RoomTypedAsAQuery", "http://h:1/?room=" + kCode, "http://h:1/#room=" + kCode,
-                    "ws://h:1/play", kCode}),
+        AddressCase{"RoomTypedAsAQuery", "http://h:1/?room=" + kCode,
+                    "http://h:1/?room=" + kCode + "#room=" + kCode, "ws://h:1/play", kCode}),
     CaseName());
+
+TEST(PageAddressEndpointTest, NamesTheRoomForAProxyToRouteBy) {
+  std::string problem;
+  const std::optional<PageAddress> address =
+      ParsePageAddress("https://example.org/#room=" + kCode, problem);
+  ASSERT_TRUE(address) << problem;
+  EXPECT_EQ(EndpointText(address->Endpoint(address->room)),
+            "wss://example.org:443/play?room=" + kCode);
+}
 
 struct RefusedCase {
   std::string name;
@@ -96,9 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Blank", "http://h/a b", "character"},
         RefusedCase{"ControlCharacter", "http://h/\x1b[2J", "character"},
         RefusedCase{"BrokenEscape", "http://h/%4", "character"},
-        RefusedCase{"ShortRoom", "https://example.org/#room=0123", "room"},
-        RefusedCase{"RoomInCapitals", "https://example.org/#room=0123456789ABCDEF0123456789ABCDEF",
-                    "room"},
         RefusedCase{"TooLong", "https://example.org/" + std::string(3000, 'a'), "too long"}),
     CaseName());
 
@@ -142,6 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"PlayFriendWithoutAddress", {"--play-friend"}, "", "", "needs the address"},
         LineCase{"JoinWithoutLink", {"--join"}, "", "", "needs a friend's invite link"},
         LineCase{"JoinAPageWithoutRoom", {"--join=https://example.org/"}, "", "", "#room="},
+        LineCase{"JoinAShortRoom", {"--join=https://example.org/#room=0123"}, "", "", "#room="},
+        LineCase{"JoinARoomInCapitals",
+                 {"--join=https://example.org/#room=0123456789ABCDEF0123456789ABCDEF"},
+                 "",
+                 "",
+                 "#room="},
         LineCase{"PlayFriendNotAnAddress", {"--play-friend=nowhere"}, "", "", "'--play-friend'"},
         LineCase{"JoinNotAnAddress", {"--join=ftp://h/#room=" + kCode}, "", "", "'--join'"},
         LineCase{"Both",

@@ -162,6 +162,61 @@ TEST_F(FriendGameTest, NewGameAndTheStonesPerPitActForBothInTheOrderTheServerGot
   PlayToTheEnd();
 }
 
+// The player's own move is shown only when the server's state says so, at the next pass: the
+// friend's answer may come before it has been shown.
+TEST_F(FriendGameTest, AMoveThatArrivesBeforeTheLastIsShownWaitsItsTurnAndIsPlayedOnce) {
+  ServerProcess server(folder_, With(), kSecret);
+  MakeRoom(server.port(), server.port());
+  ASSERT_FALSE(HasFatalFailure());
+  for (int turn = 0;; ++turn) {
+    ASSERT_LT(turn, 100) << "no move of the creator's handed the turn over";
+    const online::RoomState state = *creator_->game().latest();
+    ASSERT_FALSE(state.over);
+    std::optional<online::OnlineGame> game =
+        online::OnlineGame::Replay(state.record.seed, state.record.stones, state.record.moves);
+    ASSERT_TRUE(game);
+    std::optional<PositionIndex> handing_over;
+    for (PositionIndex pit = 8; pit <= 13 && state.turn == online::Seat::First; ++pit) {
+      online::OnlineGame after = *game;
+      if (after.Judge(online::Seat::First, pit) != online::MoveVerdict::Legal) continue;
+      after.Play(pit);
+      if (!after.Over() && after.ToMove() == online::Seat::Second) handing_over = pit;
+    }
+    if (!handing_over) {
+      PlayOneMove(turn);
+      ASSERT_FALSE(HasFatalFailure());
+      continue;
+    }
+    const std::size_t ply = state.record.moves.size();
+    const std::uint64_t creator_seen = creator_->own_arrivals();
+    creator_->Press(PitPoint(*handing_over));
+    creator_->Pass();
+    // Only the friend's screen goes on: it shows the creator's move and answers it.
+    ASSERT_TRUE(Play({friend_.get()}, [&] { return friend_->game().shown_ply() == ply + 1; }));
+    game->Play(*handing_over);
+    PositionIndex answer = 1;
+    while (game->Judge(online::Seat::Second, answer) != online::MoveVerdict::Legal) ++answer;
+    friend_->Press(PitPoint(answer));
+    ASSERT_TRUE(Play({friend_.get()}, [&] {
+      return friend_->game().shown_ply() == ply + 2 && creator_->own_arrivals() >= creator_seen + 2;
+    }));
+    EXPECT_EQ(creator_->game().shown_ply(), ply);
+    creator_->Pass();
+    EXPECT_EQ(creator_->game().shown_ply(), ply + 1) << "the creator's own move first";
+    EXPECT_TRUE(creator_->game().busy()) << "the friend's move waits its turn";
+    creator_->Pass();
+    EXPECT_EQ(creator_->game().shown_ply(), ply + 2);
+    // The pass after it finds nothing more to show: the move was played once.
+    creator_->Pass();
+    EXPECT_EQ(creator_->game().shown_ply(), ply + 2);
+    EXPECT_FALSE(creator_->game().busy());
+    ASSERT_TRUE(Play({creator_.get(), friend_.get()}, [&] { return BothShow(1, ply + 2); }));
+    SameScreens("the move that arrived before the last was shown");
+    EXPECT_EQ(creator_->game().latest()->record.moves.size(), ply + 2) << "each played once";
+    return;
+  }
+}
+
 TEST_F(FriendGameTest, AConnectionCutInTheMiddleOfAMoveResumesWithTheMovePlayedOnce) {
   ServerProcess server(folder_, With(), kSecret);
   TcpRelay network(server.port());
@@ -184,6 +239,29 @@ TEST_F(FriendGameTest, AConnectionCutInTheMiddleOfAMoveResumesWithTheMovePlayedO
   const std::string log = server.Log();
   EXPECT_NE(log.find("seat 1 lost its connection"), std::string::npos) << log;
   EXPECT_NE(log.find("seat 1 resumed"), std::string::npos) << log;
+  PlayToTheEnd();
+}
+
+TEST_F(FriendGameTest, AMoveLostOnTheWayIsSentAgainAfterTheResumeAndPlayedOnce) {
+  ServerProcess server(folder_, With(), kSecret);
+  TcpRelay network(server.port());
+  MakeRoom(server.port(), network.port());
+  ASSERT_FALSE(HasFatalFailure());
+  PlayOneMove(0);
+  ASSERT_FALSE(HasFatalFailure());
+  while (friend_->game().latest()->turn != online::Seat::Second) {
+    PlayOneMove(1);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  const std::size_t ply = friend_->game().latest()->record.moves.size();
+  network.CutAtNextRequest();
+  PlayOneMove(2);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_GE(network.cuts(), 1);
+  EXPECT_EQ(friend_->game().latest()->record.moves.size(), ply + 1);
+  const std::string log = server.Log();
+  EXPECT_NE(log.find("seat 2 resumed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
   PlayToTheEnd();
 }
 
@@ -228,6 +306,42 @@ TEST_F(FriendGameTest, AServerRestartedInMidGameTakesTheGameBackFromTheRecords) 
   EXPECT_EQ(creator_->game().latest()->record.moves.size(), ply);
   EXPECT_NE(server->Log().find("taken back from a record"), std::string::npos) << server->Log();
   PlayToTheEnd();
+}
+
+// A room that cannot be had says why in the title and on the console, and the game is then
+// this device's own again: New deals at once, with no server.
+TEST_F(FriendGameTest, ARoomThatCannotBeHadIsSaidAndTheGamePlaysOnThisDevice) {
+  ServerProcess server(folder_, With(), kSecret);
+  // A port where nothing listens, given up on quickly.
+  unsigned short nowhere = 0;
+  {
+    TcpRelay closed(server.port());
+    nowhere = closed.port();
+  }
+  platform::ConnectionLimits impatient;
+  impatient.give_up_seconds = 0.5;
+  struct Case {
+    std::string name;
+    FriendGame::Role role;
+    std::string address;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"unreachable", FriendGame::Role::kCreate, PageOn(nowhere), "the server cannot be reached"},
+      {"no such room", FriendGame::Role::kJoin,
+       PageOn(server.port()) + "#room=0123456789abcdef0123456789abcdef",
+       std::string(online::ErrorText(online::ErrorCode::NoSuchRoom))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FriendPlayer player(c.role, c.address, arrivals_, impatient);
+    ASSERT_TRUE(Play({&player}, [&] { return player.game().ended(); })) << player.notices();
+    EXPECT_NE(player.platform().window_title().find(c.said), std::string::npos)
+        << player.platform().window_title();
+    EXPECT_NE(player.notices().find(c.said), std::string::npos) << player.notices();
+    player.Press(kNewGamePoint);
+    ASSERT_TRUE(Play({&player}, [&] { return !player.state().board[1].empty(); }));
+  }
 }
 
 }  // namespace

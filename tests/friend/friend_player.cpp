@@ -10,9 +10,11 @@ namespace tumbrix::testing {
 
 namespace {
 
-platform::HeadlessOptions QuietInput() {
+// Each device starts at a time of day of its own: only the server's seed makes the deals agree.
+platform::HeadlessOptions QuietInput(FriendGame::Role role) {
   platform::HeadlessOptions options;
   options.escape_when_script_ends = false;
+  options.time_of_day_seconds = role == FriendGame::Role::kCreate ? 9 * 3600.0 : 21 * 3600.0 + 0.5;
   return options;
 }
 
@@ -34,17 +36,21 @@ ScreenPoint PitPoint(PositionIndex pit) {
 
 ScreenPoint StonesPoint(int stones) { return {68 + 40 * stones, 456}; }
 
-FriendPlayer::FriendPlayer(FriendGame::Role role, const std::string& address, Arrivals& arrivals)
-    : platform_(QuietInput()) {
+FriendPlayer::FriendPlayer(FriendGame::Role role, const std::string& address, Arrivals& arrivals,
+                           const platform::ConnectionLimits& limits)
+    : platform_(QuietInput(role)) {
   const std::optional<int> status = program_.StartUp();
   EXPECT_FALSE(status) << errors_.str();
   std::string problem;
   const std::optional<PageAddress> page = ParsePageAddress(address, problem);
   EXPECT_TRUE(page) << problem;
-  connection_ = platform::OpenWebSocket(page.value_or(PageAddress{}).Endpoint(), {},
-                                        [&arrivals] { arrivals.Note(); });
-  friend_game_ = std::make_unique<FriendGame>(*connection_, role, page.value_or(PageAddress{}),
-                                              platform_, invitations_sink_, notices_sink_);
+  const PageAddress known = page.value_or(PageAddress{});
+  connection_ = platform::OpenWebSocket(known.Endpoint(known.room), limits, [this, &arrivals] {
+    own_arrivals_.Note();
+    arrivals.Note();
+  });
+  friend_game_ = std::make_unique<FriendGame>(*connection_, role, known, platform_,
+                                              invitations_sink_, notices_sink_);
   program_.PlayFriend(*friend_game_);
 }
 

@@ -21,7 +21,7 @@
 
 namespace tumbrix::testing {
 
-inline constexpr double kNetworkBoundSeconds = 60.0;
+inline constexpr double kNetworkBoundSeconds = 30.0;
 
 // Counts what the connections bring, so that a test can wait for the next arrival.
 class Arrivals {
@@ -57,7 +57,8 @@ ScreenPoint StonesPoint(int stones);
 // picture file must be in the current folder.
 class FriendPlayer {
  public:
-  FriendPlayer(FriendGame::Role role, const std::string& address, Arrivals& arrivals);
+  FriendPlayer(FriendGame::Role role, const std::string& address, Arrivals& arrivals,
+               const platform::ConnectionLimits& limits = {});
   ~FriendPlayer();
 
   // One pass of the main loop, while the program runs.
@@ -72,10 +73,13 @@ class FriendPlayer {
   // The tones played, as (frequency, duration) pairs: when they play is each clock's own.
   std::vector<std::pair<double, int>> sounds() const;
   std::string invitations() const { return invitations_.str(); }
+  // What this player's connection has brought so far.
+  std::uint64_t own_arrivals() { return own_arrivals_.count(); }
   std::string notices() const { return notices_.str(); }
 
  private:
   platform::HeadlessPlatform platform_;
+  Arrivals own_arrivals_;
   std::ostringstream console_;
   std::ostringstream errors_;
   std::ostringstream invitations_;

@@ -57,7 +57,8 @@ void TcpRelay::Pump(std::shared_ptr<Pair> pair, bool from_server) {
       net::buffer(buffer),
       [this, pair, from_server](const boost::system::error_code& error, std::size_t size) {
         if (error) return pair->Cut();
-        if (from_server && cut_armed_.exchange(false)) return CutEveryPair();
+        std::atomic<bool>& cut = from_server ? cut_at_answer_ : cut_at_request_;
+        if (cut.exchange(false)) return CutEveryPair();
         tcp::socket& sink = from_server ? pair->client : pair->server;
         auto& data = from_server ? pair->to_client : pair->to_server;
         net::async_write(

@@ -25,7 +25,10 @@ class TcpRelay {
   void PointAt(unsigned short server_port) { server_port_ = server_port; }
   // The next bytes from the server are not passed on: every connection is cut there, so that
   // what the client sent arrived and the answer is lost.
-  void CutAtNextAnswer() { cut_armed_ = true; }
+  void CutAtNextAnswer() { cut_at_answer_ = true; }
+  // The next bytes from a client are not passed on: every connection is cut there, so that
+  // what the client sent is lost on the way.
+  void CutAtNextRequest() { cut_at_request_ = true; }
   // Connections cut so far.
   int cuts() const { return cuts_; }
 
@@ -39,7 +42,8 @@ class TcpRelay {
   boost::asio::ip::tcp::acceptor acceptor_;
   unsigned short port_ = 0;
   std::atomic<unsigned short> server_port_;
-  std::atomic<bool> cut_armed_{false};
+  std::atomic<bool> cut_at_answer_{false};
+  std::atomic<bool> cut_at_request_{false};
   std::atomic<int> cuts_{0};
   std::vector<std::weak_ptr<Pair>> pairs_;
   std::thread thread_;

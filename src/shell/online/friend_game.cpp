@@ -1,6 +1,5 @@
 #include "shell/online/friend_game.h"
 
-#include <type_traits>
 #include <variant>
 
 namespace tumbrix {
@@ -58,11 +57,9 @@ void FriendGame::Send(const online::ClientMessage& message) {
 void FriendGame::Opened() {
   connected_ = true;
   if (ended_ || left_) return;
-  if (seat_) {
+  if (const std::optional<online::ClientMessage> resume = room_.Resume()) {
     // The seat back, with the record: a server that lost the room takes it back from it.
-    online::ResumeSeat resume{seat_->room, seat_->seat, seat_->token, std::nullopt};
-    if (latest_) resume.record = latest_->record;
-    Send(resume);
+    Send(*resume);
   } else if (role_ == Role::kCreate) {
     Send(online::CreateRoom{});
   } else {
@@ -99,44 +96,42 @@ void FriendGame::Received(const std::string& text) {
     Notice("a message from the server that the game cannot read was left aside");
     return;
   }
-  std::visit(
-      [this](const auto& m) {
-        using T = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<T, online::Welcome>) {
-          Welcomed(m);
-        } else if constexpr (std::is_same_v<T, online::RoomState>) {
-          StateArrived(m);
-        } else {
-          Refused(m);
-        }
-      },
-      *message);
+  const bool seated_before = room_.seated();
+  const online::Seat seat_before = room_.seat();
+  const online::ClientUpdate update = room_.Receive(*message);
+  if (update.welcomed) {
+    if (room_.seat() != own_seat() || (seated_before && seat_before != room_.seat())) {
+      EndRoom("the server gave this player a seat that is not theirs");
+      return;
+    }
+    Welcomed(seated_before);
+  } else if (update.refusal) {
+    Refused(std::get<online::Refusal>(*message));
+  } else {
+    StateArrived();
+  }
 }
 
-void FriendGame::Welcomed(const online::Welcome& welcome) {
-  if (welcome.seat != own_seat()) {
-    EndRoom("the server gave this player a seat that is not theirs");
-    return;
-  }
-  const bool again = seat_.has_value();
-  seat_ = welcome;
+void FriendGame::Welcomed(bool again) {
   seated_ = true;
   resend_due_ = again;
-  if (role_ == Role::kCreate && !link_given_) {
-    link_given_ = true;
-    invitations_.Write(page_.InviteLink(welcome.room) + "\n");
+  if (!again) {
+    // Later connections name the room, so that a proxy can route them to its server.
+    connection_.Retarget(page_.Endpoint(room_.room()).target);
+    if (role_ == Role::kCreate && !link_given_) {
+      link_given_ = true;
+      invitations_.Write(page_.InviteLink(room_.room()) + "\n");
+    }
   }
   if (again) Notice("back in the room");
   ShowTitle();
 }
 
-void FriendGame::StateArrived(const online::RoomState& state) {
+void FriendGame::StateArrived() {
   if (!seated_) return;
-  latest_ = state;
-  unshown_.push_back(state);
+  unshown_.push_back(*room_.state());
   if (unshown_.size() > kMaxUnshownStates) unshown_.pop_front();
-  const online::Presence friend_now = state.presence[static_cast<std::size_t>(
-      online::SeatNumber(online::OtherSeat(own_seat())) - 1)];
+  const online::Presence friend_now = room_.FriendPresence();
   if (friend_now != friend_presence_) {
     const bool was_open = friend_presence_ == online::Presence::Open;
     friend_presence_ = friend_now;
@@ -150,14 +145,14 @@ void FriendGame::StateArrived(const online::RoomState& state) {
 }
 
 void FriendGame::ResendMoveIfDue() {
-  if (!resend_due_ || !sent_move_ || !latest_) return;
+  if (!resend_due_ || !sent_move_ || !room_.state()) return;
   resend_due_ = false;
-  const online::RoomState& state = *latest_;
+  const online::RoomState& state = *room_.state();
   // Sent again only where the server has not played it: a move for a position already past
   // is refused as stale, so it can never be played twice.
   if (state.record.game == sent_move_->game && state.record.moves.size() == sent_move_->ply &&
       state.turn == own_seat() && !state.over) {
-    Send(online::PlayPit{sent_move_->game, sent_move_->ply, sent_move_->pit});
+    Send(room_.Move(sent_move_->pit));
   } else {
     sent_move_.reset();
   }
@@ -199,21 +194,25 @@ void FriendGame::Refused(const online::Refusal& refusal) {
 }
 
 bool FriendGame::CaughtUp() const {
-  return unshown_.empty() && latest_ && latest_->record.game == shown_game_ &&
-         latest_->record.moves.size() == shown_ply_;
+  const std::optional<online::RoomState>& latest = room_.state();
+  return unshown_.empty() && latest && latest->record.game == shown_game_ &&
+         latest->record.moves.size() == shown_ply_;
 }
 
 ActionCode FriendGame::Request(ActionCode code, const GameState& shown) {
   if (ended_) return code;
   if (IsMoveCode(code)) {
     const PositionIndex pit = PitOfMove(code);
+    // States already shown in full are put away first: a press that comes right after the
+    // last animation is the player's answer to it.
+    if (NextAction(shown).code != kNoAction) return kNoAction;
     // The row that is not this player's does nothing, nor does a press while the screen is
     // behind the server or a move is on its way.
-    if (SideOfPit(pit) != own_side() || !seated_ || !CaughtUp() || sent_move_ ||
-        latest_->turn != own_seat() || shown.board[pit].empty())
+    if (SideOfPit(pit) != own_side() || !seated_ || !CaughtUp() || sent_move_ || !room_.MayMove() ||
+        shown.board[pit].empty())
       return kNoAction;
     sent_move_ = SentMove{shown_game_, static_cast<std::uint32_t>(shown_ply_), pit};
-    Send(online::PlayPit{sent_move_->game, sent_move_->ply, pit});
+    Send(room_.Move(pit));
     return kNoAction;
   }
   if (code == kNewGameCode) {
@@ -295,9 +294,9 @@ void FriendGame::ShowTitle() {
   if (ended_) {
     words = ended_why_;
   } else if (!seated_) {
-    words = seat_ ? "reconnecting to the server" : "connecting to the server";
+    words = room_.seated() ? "reconnecting to the server" : "connecting to the server";
   } else if (role_ == Role::kCreate && !FriendJoined()) {
-    words = "send your friend this link: " + page_.InviteLink(seat_->room);
+    words = "send your friend this link: " + page_.InviteLink(room_.room());
   } else if (friend_presence_ == online::Presence::Away) {
     words = "your friend lost the connection";
   } else if (friend_presence_ == online::Presence::Gone) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "controls/action_codes.h"
+#include "online/client_room.h"
 #include "online/protocol.h"
 #include "platform/connection.h"
 #include "platform/platform.h"
@@ -65,7 +66,7 @@ class FriendGame {
   std::uint32_t shown_game() const { return shown_game_; }
   std::size_t shown_ply() const { return shown_ply_; }
   // The latest state the server sent, if any.
-  const std::optional<online::RoomState>& latest() const { return latest_; }
+  const std::optional<online::RoomState>& latest() const { return room_.state(); }
 
  private:
   struct SentMove {
@@ -78,14 +79,14 @@ class FriendGame {
   void Lost(const std::string& why);
   void Failed(const std::string& why);
   void Received(const std::string& text);
-  void Welcomed(const online::Welcome& welcome);
-  void StateArrived(const online::RoomState& state);
+  void Welcomed(bool again);
+  void StateArrived();
   void Refused(const online::Refusal& refusal);
   void EndRoom(const std::string& why);
   void Send(const online::ClientMessage& message);
   void ResendMoveIfDue();
   bool CaughtUp() const;
-  bool FriendJoined() const { return latest_ && latest_->record.joined; }
+  bool FriendJoined() const { return room_.state() && room_.state()->record.joined; }
   Side own_side() const { return role_ == Role::kCreate ? Side{1} : Side{0}; }
   online::Seat own_seat() const {
     return role_ == Role::kCreate ? online::Seat::First : online::Seat::Second;
@@ -102,9 +103,9 @@ class FriendGame {
 
   bool connected_ = false;  // a WebSocket is up
   bool seated_ = false;     // and the seat is this player's on it
-  std::optional<online::Welcome> seat_;
+  // The seat, the record and the messages to send, as every client keeps them.
+  online::ClientRoom room_;
   bool link_given_ = false;
-  std::optional<online::RoomState> latest_;
   std::deque<online::RoomState> unshown_;
   std::uint32_t shown_game_ = 0;  // none dealt yet
   std::size_t shown_ply_ = 0;

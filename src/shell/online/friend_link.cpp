@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "online/protocol.h"
+#include "online/client_room.h"
 
 namespace tumbrix {
 namespace {
-
-constexpr std::string_view kEndpointName = "play";
-constexpr std::string_view kRoomKey = "room=";
 
 bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -33,22 +30,6 @@ bool ValidEscapes(std::string_view text) {
   return true;
 }
 
-// The room's code from "room=CODE" among '&'-separated parts; "" when none, nothing when one
-// is there but is no code.
-std::optional<std::string> RoomIn(std::string_view parts) {
-  while (!parts.empty()) {
-    const std::size_t end = std::min(parts.find('&'), parts.size());
-    const std::string_view part = parts.substr(0, end);
-    if (part.starts_with(kRoomKey)) {
-      const std::string_view code = part.substr(kRoomKey.size());
-      if (!online::IsRoomCode(code)) return std::nullopt;
-      return std::string(code);
-    }
-    parts.remove_prefix(std::min(parts.size(), end + 1));
-  }
-  return std::string();
-}
-
 bool ValidHostName(std::string_view host) {
   if (host.empty() || host.size() > 253) return false;
   if (!std::all_of(host.begin(), host.end(), IsNameCharacter)) return false;
@@ -64,23 +45,21 @@ bool ValidIpv6(std::string_view host) {
 
 }  // namespace
 
-std::string PageAddress::PageUrl() const {
-  std::string url = secure ? "https://" : "http://";
-  url += host.find(':') != std::string::npos ? "[" + host + "]" : host;
-  if (port_typed) url += ":" + std::to_string(port);
-  return url + path;
-}
-
 std::string PageAddress::InviteLink(std::string_view room_code) const {
-  return PageUrl() + "#" + std::string(kRoomKey) + std::string(room_code);
+  return online::InviteLink(typed, room_code);
 }
 
-platform::WebSocketAddress PageAddress::Endpoint() const {
+platform::WebSocketAddress PageAddress::Endpoint(std::string_view room_code) const {
   platform::WebSocketAddress endpoint;
   endpoint.secure = secure;
   endpoint.host = host;
   endpoint.port = port;
-  endpoint.target = path.substr(0, path.rfind('/') + 1) + std::string(kEndpointName);
+  // The shared rule's endpoint, whose path and query follow its host.
+  const std::string address = online::EndpointOfPage(typed, room_code).value_or("");
+  const std::size_t host_start = address.find("://");
+  const std::size_t path_start =
+      host_start == std::string::npos ? std::string::npos : address.find('/', host_start + 3);
+  endpoint.target = path_start == std::string::npos ? "/" : address.substr(path_start);
   return endpoint;
 }
 
@@ -155,15 +134,9 @@ std::optional<PageAddress> ParsePageAddress(std::string_view text, std::string& 
     if (port < 1 || port > 65535)
       return refuse("the address's port is not a number from 1 to 65535");
     address.port = static_cast<std::uint16_t>(port);
-    address.port_typed = true;
   }
-  address.path = path.empty() ? "/" : std::string(path);
-  const std::optional<std::string> room_of_fragment = RoomIn(fragment);
-  const std::optional<std::string> room_of_query = RoomIn(query);
-  if (!room_of_fragment || !room_of_query)
-    return refuse("the link's room is not a code of " + std::to_string(online::kRoomCodeLength) +
-                  " hexadecimal digits");
-  address.room = !room_of_fragment->empty() ? *room_of_fragment : *room_of_query;
+  address.room = online::RoomOfLink(text).value_or("");
+  address.typed = scheme + std::string(text.substr(scheme_end));
   return address;
 }
 

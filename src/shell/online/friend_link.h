@@ -21,17 +21,15 @@ struct PageAddress {
   // As typed, an IPv6 address without its brackets.
   std::string host;
   std::uint16_t port = 443;
-  bool port_typed = false;
-  std::string path = "/";
   // The room's code, from "#room=" (or "?room=" in a link typed by hand); "" when none.
   std::string room;
+  // The address as typed, its scheme in small letters.
+  std::string typed;
 
-  // The page itself: scheme, host, port where typed and path, without query or fragment.
-  std::string PageUrl() const;
   std::string InviteLink(std::string_view room_code) const;
-  // The endpoint "play" beside the page, as a browser resolves it: wss:// for https://, ws://
-  // for http://.
-  platform::WebSocketAddress Endpoint() const;
+  // The WebSocket endpoint of the server that serves the page (wss:// for https://, ws:// for
+  // http://), with the room's code where there is one, so that a proxy can route it.
+  platform::WebSocketAddress Endpoint(std::string_view room_code = "") const;
 };
 
 // The page address, or nothing with `problem` saying what is wrong (without echoing the text).
