@@ -158,7 +158,7 @@
     if (connection.closed) return;
     let socket;
     try {
-      socket = new WebSocket(connection.url);
+      socket = new WebSocket(connection.origin + connection.target);
     } catch (error) {
       lose(connection, null, `the address was refused (${error.message})`);
       return;
@@ -228,9 +228,9 @@
     connection.retryMs = Math.min(connection.retryMs * 2, connection.limits.longestRetryMs);
   }
 
-  page.openConnection = (url, limits) => {
+  page.openConnection = (origin, target, limits) => {
     const connection = {
-      url, limits, events: [], socket: null, up: false, everUp: false, failures: 0,
+      origin, target, limits, events: [], socket: null, up: false, everUp: false, failures: 0,
       failed: false, closed: false, retryMs: limits.firstRetryMs, retryTimer: null,
       lastUpMs: performance.now(),
     };
@@ -246,6 +246,11 @@
   page.connectionPoll = (id) => {
     const connection = connections.get(id);
     return connection && connection.events.length ? connection.events.shift() : null;
+  };
+  // The path and query of the sockets made from now on.
+  page.connectionRetarget = (id, target) => {
+    const connection = connections.get(id);
+    if (connection) connection.target = target;
   };
   page.connectionClose = (id) => {
     const connection = connections.get(id);

@@ -17,10 +17,10 @@ namespace {
 
 // The page's side, in glue.js. A connection is known there by its number.
 EM_JS(int, WebConnectionOpen,
-      (const char* url, double max_message_bytes, double max_unread_messages, double connect_ms,
-       double first_retry_ms, double longest_retry_ms, double give_up_ms),
+      (const char* origin, const char* target, double max_message_bytes, double max_unread_messages,
+       double connect_ms, double first_retry_ms, double longest_retry_ms, double give_up_ms),
       {
-        return Module.tumbrix.openConnection(UTF8ToString(url), {
+        return Module.tumbrix.openConnection(UTF8ToString(origin), UTF8ToString(target), {
           maxMessageBytes : max_message_bytes,
           maxUnreadMessages : max_unread_messages,
           connectMs : connect_ms,
@@ -42,6 +42,8 @@ EM_JS(int, WebConnectionPoll, (int id, char** text), {
   HEAP32[text >> 2] = block;
   return event.kind;
 });
+EM_JS(void, WebConnectionRetarget, (int id, const char* target),
+      { Module.tumbrix.connectionRetarget(id, UTF8ToString(target)); });
 EM_JS(void, WebConnectionClose, (int id), { Module.tumbrix.connectionClose(id); });
 EM_JS(void, WebConnectionForget, (int id), { Module.tumbrix.connectionForget(id); });
 EM_JS(void, WebFriendRoom,
@@ -94,14 +96,17 @@ class WebConnection final : public Connection {
 
   void Close() override { WebConnectionClose(id_); }
 
+  void Retarget(std::string target) override { WebConnectionRetarget(id_, target.c_str()); }
+
  private:
   int id_;
 };
 
-std::string UrlOf(const WebSocketAddress& address) {
-  std::string url = address.secure ? "wss://" : "ws://";
-  url += address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
-  return url + ":" + std::to_string(address.port) + address.target;
+// The scheme, host and port: the target goes after it.
+std::string OriginOf(const WebSocketAddress& address) {
+  std::string origin = address.secure ? "wss://" : "ws://";
+  origin += address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+  return origin + ":" + std::to_string(address.port);
 }
 
 }  // namespace
@@ -121,13 +126,13 @@ std::unique_ptr<Connection> OpenWebSocket(const WebSocketAddress& address,
                                           std::function<void()> on_arrival) {
   static_cast<void>(on_arrival);
   constexpr double kMillisecondsPerSecond = 1000;
-  const int id =
-      WebConnectionOpen(UrlOf(address).c_str(), static_cast<double>(limits.max_message_bytes),
-                        static_cast<double>(limits.max_unread_messages),
-                        limits.connect_seconds * kMillisecondsPerSecond,
-                        limits.first_retry_seconds * kMillisecondsPerSecond,
-                        limits.longest_retry_seconds * kMillisecondsPerSecond,
-                        limits.give_up_seconds * kMillisecondsPerSecond);
+  const int id = WebConnectionOpen(OriginOf(address).c_str(), address.target.c_str(),
+                                   static_cast<double>(limits.max_message_bytes),
+                                   static_cast<double>(limits.max_unread_messages),
+                                   limits.connect_seconds * kMillisecondsPerSecond,
+                                   limits.first_retry_seconds * kMillisecondsPerSecond,
+                                   limits.longest_retry_seconds * kMillisecondsPerSecond,
+                                   limits.give_up_seconds * kMillisecondsPerSecond);
   return std::make_unique<WebConnection>(id);
 }
 
