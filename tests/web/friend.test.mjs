@@ -5,8 +5,10 @@
 // busy for more than 50 ms at a stretch meanwhile.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
+import { createInterface } from 'node:readline';
 import { after, before, test } from 'node:test';
 
 import {
@@ -17,6 +19,12 @@ import {
 // The test command's debug build holds it; another may be named.
 const serverProgram = process.env.TUMBRIX_SERVER_PROGRAM ||
   path.join(repoRoot, 'build/test/src/server/tumbrix-server');
+
+// The desktop program on the headless backend, from the same build, and the folder whose
+// default picture it reads.
+const desktopProgram = process.env.TUMBRIX_HEADLESS_FRIEND_PROGRAM ||
+  path.join(repoRoot, 'build/test/tests/friend_page/tumbrix_headless_friend');
+const desktopFolder = path.dirname(path.dirname(path.dirname(desktopProgram)));
 
 const kUpperPits = [1, 2, 3, 4, 5, 6];
 const kLowerPits = [8, 9, 10, 11, 12, 13];
@@ -96,6 +104,58 @@ async function caughtUp(page, moves = null) {
       seen.shownMoves === seen.moves && (wanted === null || seen.moves === wanted);
   }, moves, { timeout: kWaitMs });
   return news(page);
+}
+
+// The desktop program in a friend's game, driven line by line: its news as it comes, its
+// screen when asked.
+function startDesktop(option) {
+  const child = spawn(desktopProgram, [option], { cwd: desktopFolder,
+                                                  stdio: ['pipe', 'pipe', 'pipe'] });
+  const desktop = { child, news: null, link: null, ended: false, log: '', waiters: [] };
+  child.stderr.on('data', (chunk) => { desktop.log += chunk; });
+  const settle = () => {
+    for (const waiter of desktop.waiters.slice()) waiter();
+  };
+  createInterface({ input: child.stdout }).on('line', (line) => {
+    if (line.startsWith('news ')) desktop.news = JSON.parse(line.slice(5));
+    if (line.startsWith('link ')) desktop.link = line.slice(5);
+    if (line.startsWith('screen ')) desktop.screenWritten = line.slice(7);
+    if (line === 'ended') desktop.ended = true;
+    settle();
+  });
+  child.on('exit', () => {
+    desktop.ended = true;
+    settle();
+  });
+  desktop.until = (check, what, timeout = kWaitMs) => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      desktop.waiters = desktop.waiters.filter((waiter) => waiter !== look);
+      reject(new Error(`the desktop program never showed ${what}: ` +
+                       `${JSON.stringify(desktop.news)} ${desktop.log}`));
+    }, timeout);
+    function look() {
+      if (!check(desktop)) return;
+      clearTimeout(timer);
+      desktop.waiters = desktop.waiters.filter((waiter) => waiter !== look);
+      resolve(desktop);
+    }
+    desktop.waiters.push(look);
+    look();
+  });
+  desktop.send = (line) => child.stdin.write(`${line}\n`);
+  desktop.screen = async () => {
+    const folder = mkdtempSync(path.join(os.tmpdir(), 'tumbrix-screen-'));
+    const file = path.join(folder, 'screen');
+    try {
+      desktop.screenWritten = null;
+      desktop.send(`screen ${file}`);
+      await desktop.until((d) => d.screenWritten === file, 'its screen');
+      return new Int8Array(readFileSync(file));
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  };
+  return desktop;
 }
 
 // The maker's page, with Play a friend pressed, and the friend's page on its link.
@@ -247,3 +307,67 @@ test('a page served with no game server behind it says so when Play a friend is 
     await plain.close();
   }
 });
+
+// A page and a desktop program in one room, each way round: the link the page shows is the one
+// --join takes, and the one --play-friend prints is the one the page opens.
+const kPairs = [
+  { what: 'the page makes the room and the desktop program joins', pageMakes: true },
+  { what: 'the desktop program makes the room and the page joins', pageMakes: false },
+];
+
+for (const { what, pageMakes } of kPairs) {
+  test(`a whole game between a page and a desktop program, the same screen at every move: ${what}`,
+       { timeout: 900000 }, async () => {
+    assert.ok(existsSync(desktopProgram), `no headless desktop program at ${desktopProgram}`);
+    let page = null;
+    let desktop = null;
+    try {
+      if (pageMakes) {
+        page = await openGame(browser, gameUrl, { initScript: watchLongTasks });
+        await waitForScreen(page.page);
+        await page.page.click('#play-friend');
+        await waitForNotice(page.page, /Waiting for your friend/);
+        desktop = startDesktop(`--join=${await page.page.inputValue('#friend-link')}`);
+        await waitForNotice(page.page, /Your friend joined: you are Player #1/);
+      } else {
+        desktop = startDesktop(`--play-friend=${gameUrl}`);
+        await desktop.until((d) => d.link !== null, 'an invite link');
+        assert.match(desktop.link, /^http:\/\/127\.0\.0\.1:\d+\/#room=[0-9a-f]{32}$/);
+        page = await openGame(browser, desktop.link, { initScript: watchLongTasks });
+        await waitForScreen(page.page);
+        await waitForNotice(page.page, /You joined your friend's game: you are Player #2/);
+      }
+      const pageSeat = pageMakes ? 1 : 2;
+      const loadTasks = (await page.page.evaluate(() => window.longTasks)).length;
+      for (let moves = 0; ; ++moves) {
+        assert.ok(moves < 300, 'the game never ended');
+        const seen = await caughtUp(page.page, moves);
+        await desktop.until((d) => d.news && d.news.friendJoined && !d.news.busy &&
+                                   d.news.moves === moves && d.news.shownMoves === moves &&
+                                   d.news.shownGame === seen.game, `move ${moves}`);
+        const pageScreen = await settledScreen(page.page);
+        assert.equal(differingPixels(pageScreen, await desktop.screen()), 0,
+                     `the page's screen and the desktop's differ at move ${moves}`);
+        if (seen.turn === 0) break;
+        const pits = seen.turn === 1 ? kLowerPits : kUpperPits;
+        const pit = pits.find((candidate) => differingPixels(pageScreen, picture, pitBox(candidate)) > 0);
+        assert.ok(pit !== undefined, `no stones in the row of Player #${seen.turn}`);
+        const [x1, y1, x2, y2] = pitBox(pit);
+        const [x, y] = [Math.floor((x1 + x2) / 2), Math.floor((y1 + y2) / 2)];
+        if (seen.turn === pageSeat) {
+          await pressAt(page.page, x, y);
+        } else {
+          desktop.send(`press ${x} ${y}`);
+        }
+      }
+      assert.deepEqual(await longTasksSince(page.page, loadTasks), [],
+                       'the page was busy for more than 50 ms at a stretch');
+      assert.deepEqual(page.errors, []);
+      desktop.send('quit');
+      await desktop.until((d) => d.ended, 'its end');
+    } finally {
+      desktop?.child.kill('SIGTERM');
+      await page?.context.close();
+    }
+  });
+}
