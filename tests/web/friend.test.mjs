@@ -167,6 +167,12 @@ async function openRoom() {
   const link = await maker.page.inputValue('#friend-link');
   assert.match(link, /^http:\/\/127\.0\.0\.1:\d+\/#room=[0-9a-f]{32}$/);
   assert.ok(link.startsWith(gameUrl));
+  // Copy link puts the whole link on the clipboard.
+  await maker.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: gameUrl });
+  await maker.page.click('#copy-link');
+  await maker.page.waitForFunction(
+      (wanted) => navigator.clipboard.readText().then((text) => text === wanted), link,
+      { timeout: kWaitMs });
   const friend = await openGame(browser, link, { initScript: watchLongTasks });
   await waitForScreen(friend.page);
   await waitForNotice(friend.page, /You joined your friend's game: you are Player #2/);
@@ -271,6 +277,19 @@ test('a connection cut in the middle of a move is resumed, with nothing lost or 
 });
 
 test('the game server out of reach is told, with Try again', { timeout: 300000 }, async () => {
+  const lonely = await openGame(browser, gameUrl);
+  try {
+    await waitForScreen(lonely.page);
+    await lonely.context.setOffline(true);
+    await lonely.page.click('#play-friend');
+    await waitForNotice(lonely.page, /^The game server cannot be reached\.$/);
+    await lonely.context.setOffline(false);
+    await lonely.page.click('#friend-retry');
+    await waitForNotice(lonely.page, /Waiting for your friend/);
+    assert.ok(await lonely.page.locator('#friend-retry').isHidden());
+  } finally {
+    await lonely.context.close();
+  }
   const { maker, friend } = await openRoom();
   try {
     await maker.context.setOffline(true);
