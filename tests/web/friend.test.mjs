@@ -306,6 +306,20 @@ test('the game server out of reach is told, with Try again', { timeout: 300000 }
   }
 });
 
+test('a link to a room that is not there says so, and the game plays on this device',
+     { timeout: 120000 }, async () => {
+  const { context, page, errors } = await openGame(browser, `${gameUrl}#room=${'0'.repeat(32)}`);
+  try {
+    await waitForScreen(page);
+    await waitForNotice(page, /^The friend's game has ended: there is no room with this code\.$/);
+    assert.equal(await page.evaluate(() => window.tumbrix.status), null, 'the game ended');
+    assert.ok(await page.locator('#friend-retry').isHidden());
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a page served with no game server behind it says so when Play a friend is pressed',
      { timeout: 120000 }, async () => {
   const plain = await startServer();

@@ -53,7 +53,8 @@ function tellFriendNews(restart) {
       say('The game server cannot be reached.');
       offerRetry(restart);
     } else {
-      say(`The friend's game has ended: ${news.endedWhy.replace(/\.$/, '')}.`);
+      const why = news.endedWhy.replace(/\.$/, '');
+      say(`The friend's game has ended: ${why.charAt(0).toLowerCase()}${why.slice(1)}.`);
       offerRetry(null);
     }
     return;
