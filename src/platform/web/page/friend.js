@@ -89,9 +89,13 @@ function tellFriendNews(restart) {
   }
 }
 
+// A phone shares the link through its own sheet; elsewhere it is copied.
+const sharesLink = Boolean(navigator.share) && navigator.maxTouchPoints > 0;
+const kLinkButtonText = sharesLink ? 'Share link' : 'Copy link';
+
 async function copyLink() {
   const link = friendLink.value;
-  if (navigator.share && navigator.maxTouchPoints > 0) {
+  if (sharesLink) {
     try {
       await navigator.share({ title: 'Tumbrix', text: 'Play Tumbrix with me:', url: link });
     } catch (error) {
@@ -107,7 +111,7 @@ async function copyLink() {
     document.execCommand('copy');
   }
   copyLinkButton.textContent = 'Copied';
-  setTimeout(() => { copyLinkButton.textContent = 'Copy link'; }, kCopiedMs);
+  setTimeout(() => { copyLinkButton.textContent = kLinkButtonText; }, kCopiedMs);
 }
 
 // Whether the page's own server is the game server: it answers its status; a plain web server
@@ -164,6 +168,7 @@ export function installFriend(page, startFriendGame) {
     }
     startFriendGame([`--play-friend=${pageAddress()}`]);
   });
+  copyLinkButton.textContent = kLinkButtonText;
   copyLinkButton.addEventListener('click', (event) => {
     event.currentTarget.blur();
     copyLink();
