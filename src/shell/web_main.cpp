@@ -103,6 +103,8 @@ int Play(tumbrix::Program& program, tumbrix::platform::Platform& platform,
   LastLineConsole notices;
   tumbrix::FriendGame friend_game(*connection, role, *address, platform, invitations, notices);
   program.PlayFriend(friend_game);
+  // A page closed, or another game started on it, leaves the room: the friend is told.
+  tumbrix::platform::OnPageLeaving([&friend_game] { friend_game.Leave(); });
   std::optional<tumbrix::platform::FriendRoomNews> told;
   bool playing = true;
   while (playing) {
@@ -111,6 +113,7 @@ int Play(tumbrix::Program& program, tumbrix::platform::Platform& platform,
     if (news != told) tumbrix::platform::TellPageOfFriendRoom(news);
     told = news;
   }
+  tumbrix::platform::OnPageLeaving({});
   return 0;
 }
 

@@ -232,23 +232,48 @@ test('two pages play a whole game through the game server, with the same screen 
   }
 });
 
-test('the friend leaving with Esc is told on the other page', { timeout: 300000 }, async () => {
-  const { maker, friend } = await openRoom();
-  try {
-    const state = await sameScreens(maker, friend, 0, 'at the deal');
-    await playOneMove(maker, friend, state);
-    await sameScreens(maker, friend, 1, 'after the first move');
-    await friend.page.keyboard.press('Escape');
-    await waitForNotice(maker.page, /Your friend has left the game/);
-    await friend.page.waitForFunction(() => window.tumbrix.status !== null, null,
-                                      { timeout: kWaitMs });
-    assert.equal(await notice(friend.page), '', 'the friend\'s page still tells of the room');
-    assert.deepEqual(maker.errors, []);
-    assert.deepEqual(friend.errors, []);
-  } finally {
-    await closeAll(maker, friend);
-  }
-});
+// Each way the friend's page gives its seat up, told at once on the other page as leaving (a
+// seat merely gone quiet would be told as a lost connection until its grace ran out).
+const kWaysOfLeaving = [
+  {
+    what: 'Esc',
+    leave: (friend) => friend.page.keyboard.press('Escape'),
+    after: async (friend) => {
+      await friend.page.waitForFunction(() => window.tumbrix.status !== null, null,
+                                        { timeout: kWaitMs });
+      assert.equal(await notice(friend.page), '', 'the friend\'s page still tells of the room');
+    },
+  },
+  { what: 'closing the page', leave: (friend) => friend.page.close() },
+  {
+    what: 'another game on the page',
+    leave: (friend) => friend.page.selectOption('#computer', 'good'),
+    after: async (friend) => {
+      await friend.page.waitForFunction(
+          () => window.tumbrix.moduleArguments.join(' ') === '--computer=good', null,
+          { timeout: kWaitMs });
+      assert.equal(await notice(friend.page), '', 'the friend\'s page still tells of the room');
+    },
+  },
+];
+
+for (const { what, leave, after: afterLeaving = null } of kWaysOfLeaving) {
+  test(`the friend leaving by ${what} is told on the other page`, { timeout: 300000 }, async () => {
+    const { maker, friend } = await openRoom();
+    try {
+      const state = await sameScreens(maker, friend, 0, 'at the deal');
+      await playOneMove(maker, friend, state);
+      await sameScreens(maker, friend, 1, 'after the first move');
+      await leave(friend);
+      await waitForNotice(maker.page, /Your friend has left the game/);
+      if (afterLeaving) await afterLeaving(friend);
+      assert.deepEqual(maker.errors, []);
+      assert.deepEqual(friend.errors, []);
+    } finally {
+      await closeAll(maker, friend);
+    }
+  });
+}
 
 test('a connection cut in the middle of a move is resumed, with nothing lost or played twice',
      { timeout: 600000 }, async () => {

@@ -16,7 +16,13 @@
   window.Module = Module;
   let stopped = false;
 
-  Module.onRuntimeInitialized = () => { page.runtimeReady = true; };
+  // This run's own: the page resets its fields before it starts the next run.
+  let running = false;  // from the runtime's start to the game's end
+
+  Module.onRuntimeInitialized = () => {
+    running = true;
+    page.runtimeReady = true;
+  };
 
   page.present = (pointer, left, top, width, height) => {
     if (stopped) return;
@@ -282,8 +288,17 @@
   window.addEventListener('offline', networkGone);
   window.addEventListener('online', reconnect);
 
+  // The page goes away, or another game takes this one's place: the game says its last word
+  // (leaving a friend's room) before its sockets close.
+  function leaving() {
+    if (!stopped && running) Module._tumbrix_page_leaving();
+  }
+  window.addEventListener('pagehide', leaving);
+
   // Ends this run of the game for good: for a new one on the same page.
   page.stop = () => {
+    leaving();
+    window.removeEventListener('pagehide', leaving);
     stopped = true;
     for (const type of kAudioStarters) window.removeEventListener(type, startAudio, true);
     window.removeEventListener('pointerdown', noteMouse, true);
@@ -300,6 +315,7 @@
   };
 
   page.ended = (status, text) => {
+    running = false;
     page.status = status;
     page.suspendAudio();
     page.gameEnded(status, text);

@@ -118,6 +118,12 @@ void TellPageOfFriendRoom(const FriendRoomNews& news) {
                 news.ended ? 1 : 0, news.ended_why.c_str());
 }
 
+namespace {
+std::function<void()> page_leaving;
+}  // namespace
+
+void OnPageLeaving(std::function<void()> leave) { page_leaving = std::move(leave); }
+
 // The page has no thread of its own for the connection: `on_arrival` is never called, and the
 // game finds each event at its next poll. The page answers the server's pings itself, and it
 // drops the connection when the browser says the network is gone.
@@ -137,3 +143,10 @@ std::unique_ptr<Connection> OpenWebSocket(const WebSocketAddress& address,
 }
 
 }  // namespace tumbrix::platform
+
+// The page goes away: the game's last word, sent before its sockets close.
+extern "C" EMSCRIPTEN_KEEPALIVE void tumbrix_page_leaving() {
+  std::function<void()> leave = std::move(tumbrix::platform::page_leaving);
+  tumbrix::platform::page_leaving = nullptr;
+  if (leave) leave();
+}

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,5 +43,9 @@ struct FriendRoomNews {
   bool operator==(const FriendRoomNews&) const = default;
 };
 void TellPageOfFriendRoom(const FriendRoomNews& news);
+
+// What the game does when the page goes away, or starts another game in its place: called at
+// most once, by the page, at any moment of the game's waits; nothing when empty.
+void OnPageLeaving(std::function<void()> leave);
 
 }  // namespace tumbrix::platform
