@@ -98,7 +98,7 @@ int Play(tumbrix::Program& program, tumbrix::platform::Platform& platform,
       joining ? command_line.join_link : command_line.play_friend_page, problem);
   const auto role = joining ? tumbrix::FriendGame::Role::kJoin : tumbrix::FriendGame::Role::kCreate;
   const std::unique_ptr<tumbrix::platform::Connection> connection =
-      tumbrix::platform::OpenWebSocket(address->Endpoint());
+      tumbrix::platform::OpenWebSocket(address->Endpoint(address->room));
   LastLineConsole invitations;
   LastLineConsole notices;
   tumbrix::FriendGame friend_game(*connection, role, *address, platform, invitations, notices);
