@@ -70,9 +70,11 @@ class Core : public std::enable_shared_from_this<Core> {
     trust_loaded_ = !address_.secure || UseSystemTrustStore(tls_, error);
     trust_error_ = error;
     tls_.set_verify_mode(ssl::verify_peer);
+    retry_timer_.emplace(*io_);
+    closing_timer_.emplace(*io_);
   }
 
-  net::io_context& io() { return io_; }
+  net::io_context& io() { return *io_; }
   ssl::context& tls() { return tls_; }
   const WebSocketAddress& address() const { return address_; }
   const ConnectionLimits& limits() const { return limits_; }
@@ -84,8 +86,19 @@ class Core : public std::enable_shared_from_this<Core> {
       Queue({ConnectionEvent::Kind::kFailed, "no trusted certificates: " + trust_error_});
     } else {
       NewAttempt();
-      io_.run();
+      io_->run();
     }
+    {
+      std::lock_guard lock(mutex_);
+      taking_work_ = false;
+    }
+    // All of the io_context ends here, on this thread, with the handlers still queued: a name
+    // lookup still under way is waited for here, never by the game.
+    link_.reset();
+    retry_timer_.reset();
+    closing_timer_.reset();
+    work_.reset();
+    io_.reset();
     std::lock_guard lock(mutex_);
     ended_ = true;
     ended_signal_.notify_all();
@@ -93,7 +106,7 @@ class Core : public std::enable_shared_from_this<Core> {
 
   // The game's side.
   void Send(std::string text) {
-    net::post(io_, [self = shared_from_this(), text = std::move(text)]() mutable {
+    Post([self = shared_from_this(), text = std::move(text)]() mutable {
       // Held here: a link that ends in the call takes itself from the core.
       const std::shared_ptr<Link> link = self->link_;
       if (link && self->link_up_) link->Send(std::move(text));
@@ -107,7 +120,7 @@ class Core : public std::enable_shared_from_this<Core> {
     return event;
   }
   void Retarget(std::string target) {
-    net::post(io_, [self = shared_from_this(), target = std::move(target)]() mutable {
+    Post([self = shared_from_this(), target = std::move(target)]() mutable {
       self->address_.target = std::move(target);
     });
   }
@@ -116,7 +129,7 @@ class Core : public std::enable_shared_from_this<Core> {
       std::lock_guard callback_lock(callback_mutex_);
       on_arrival_ = nullptr;
     }
-    net::post(io_, [self = shared_from_this()] { self->BeginClosing(); });
+    Post([self = shared_from_this()] { self->BeginClosing(); });
   }
   // Waits for the thread's end, at most `seconds`.
   bool WaitForEnd(double seconds) {
@@ -154,9 +167,9 @@ class Core : public std::enable_shared_from_this<Core> {
       Queue({ConnectionEvent::Kind::kFailed, "the server stayed out of reach: " + why});
       return Finish();
     }
-    retry_timer_.expires_after(Seconds(retry_seconds_));
+    retry_timer_->expires_after(Seconds(retry_seconds_));
     retry_seconds_ = std::min(retry_seconds_ * 2, limits_.longest_retry_seconds);
-    retry_timer_.async_wait([self = shared_from_this()](const ErrorCode& error) {
+    retry_timer_->async_wait([self = shared_from_this()](const ErrorCode& error) {
       if (!error && !self->closing_) self->NewAttempt();
     });
   }
@@ -166,9 +179,9 @@ class Core : public std::enable_shared_from_this<Core> {
   void BeginClosing() {
     if (closing_) return;
     closing_ = true;
-    retry_timer_.cancel();
-    closing_timer_.expires_after(Seconds(limits_.closing_seconds));
-    closing_timer_.async_wait([self = shared_from_this()](const ErrorCode& error) {
+    retry_timer_->cancel();
+    closing_timer_->expires_after(Seconds(limits_.closing_seconds));
+    closing_timer_->async_wait([self = shared_from_this()](const ErrorCode& error) {
       if (!error) self->Finish();
     });
     if (const std::shared_ptr<Link> link = link_; link && link_up_) {
@@ -180,7 +193,13 @@ class Core : public std::enable_shared_from_this<Core> {
   void Finish() {
     link_.reset();
     work_.reset();
-    io_.stop();
+    io_->stop();
+  }
+  // Work for the thread, while it still takes any.
+  template <typename Handler>
+  void Post(Handler handler) {
+    std::lock_guard lock(mutex_);
+    if (taking_work_) net::post(*io_, std::move(handler));
   }
   void Queue(ConnectionEvent event) {
     {
@@ -193,15 +212,15 @@ class Core : public std::enable_shared_from_this<Core> {
 
   // The context outlives the io_context, whose end destroys the links still held by handlers.
   ssl::context tls_{ssl::context::tls_client};
-  net::io_context io_;
+  std::unique_ptr<net::io_context> io_ = std::make_unique<net::io_context>();
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work_{
-      net::make_work_guard(io_)};
+      net::make_work_guard(*io_)};
   WebSocketAddress address_;
   ConnectionLimits limits_;
   bool trust_loaded_ = true;
   std::string trust_error_;
-  net::steady_timer retry_timer_{io_};
-  net::steady_timer closing_timer_{io_};
+  std::optional<net::steady_timer> retry_timer_;
+  std::optional<net::steady_timer> closing_timer_;
   std::shared_ptr<Link> link_;
   std::uint64_t generation_ = 0;
   bool link_up_ = false;
@@ -210,6 +229,7 @@ class Core : public std::enable_shared_from_this<Core> {
   double retry_seconds_ = 0;
 
   std::mutex mutex_;
+  bool taking_work_ = true;
   std::deque<ConnectionEvent> arrivals_;
   bool ended_ = false;
   std::condition_variable ended_signal_;

@@ -1,6 +1,7 @@
 #include "server/lobby.h"
 
 #include <algorithm>
+#include <boost/asio/ip/address.hpp>
 #include <exception>
 #include <type_traits>
 #include <vector>
@@ -41,6 +42,25 @@ std::optional<ErrorCode> ErrorOfVerdict(online::MoveVerdict verdict) {
   }
   return ErrorCode::BadMessage;
 }
+
+}  // namespace
+
+std::string AddressGroup(std::string_view address) {
+  boost::system::error_code error;
+  const boost::asio::ip::address parsed =
+      boost::asio::ip::make_address(std::string(address), error);
+  if (error || !parsed.is_v6()) return std::string(address);
+  const boost::asio::ip::address_v6 v6 = parsed.to_v6();
+  if (v6.is_v4_mapped()) {
+    return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_string();
+  }
+  // One subscriber holds a whole /64: its addresses count as one.
+  boost::asio::ip::address_v6::bytes_type bytes = v6.to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return boost::asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
+namespace {
 
 Clock::duration Seconds(double seconds) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -136,7 +156,7 @@ void Lobby::Handle(Peer& peer, const online::ClientMessage& message, Clock::time
 }
 
 std::optional<ErrorCode> Lobby::RoomLimits(Peer& peer) const {
-  const auto found = rooms_of_address_.find(peer.address());
+  const auto found = rooms_of_address_.find(AddressGroup(peer.address()));
   if (found != rooms_of_address_.end() && found->second >= settings_.rooms_per_address) {
     return ErrorCode::TooManyRooms;
   }
@@ -160,7 +180,7 @@ void Lobby::Create(Peer& peer, Clock::time_point now) {
   if (const auto limit = RoomLimits(peer)) return Refuse(peer, *limit, "create");
   std::string code = RandomRoomCode();
   while (rooms_.count(code) != 0) code = RandomRoomCode();
-  Room& room = AddRoom(code, peer.address(),
+  Room& room = AddRoom(code, AddressGroup(peer.address()),
                        online::OnlineGame(RandomSeed(), online::kFirstGameStonesPerPit), now);
   ++counts_.games;
   log_("room " + ShortCode(code) + " created by " + peer.address());
@@ -222,7 +242,7 @@ void Lobby::Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_poi
   std::optional<online::OnlineGame> game =
       online::OnlineGame::Replay(record.seed, record.stones, record.moves);
   if (!game) return Refuse(peer, ErrorCode::BadRecord, "resume");
-  Room& room = AddRoom(resume.room, peer.address(), std::move(*game), now);
+  Room& room = AddRoom(resume.room, AddressGroup(peer.address()), std::move(*game), now);
   room.seq = record.seq;
   room.game_number = record.game;
   room.next_stones = record.next_stones;

@@ -18,6 +18,10 @@ namespace tumbrix::server {
 
 using Clock = std::chrono::steady_clock;
 
+// The addresses that count as one client for the rooms it may hold: an IPv4 address (also when
+// mapped into IPv6), or an IPv6 address's /64.
+std::string AddressGroup(std::string_view address);
+
 class Peer {
  public:
   virtual ~Peer() = default;

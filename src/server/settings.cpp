@@ -1,5 +1,7 @@
 #include "server/settings.h"
 
+#include "online/protocol.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -16,8 +18,10 @@ constexpr std::size_t kShortestSecret = 16;
 
 struct Option {
   std::string_view name;
-  std::string_view help;
+  std::string help;
   std::function<bool(ServerSettings&, const std::string&)> set;
+  // The setting's value as the help shows it; empty for none.
+  std::function<std::string(const ServerSettings&)> show;
 };
 
 template <typename T>
@@ -29,71 +33,84 @@ bool ReadNumber(const std::string& text, T& out, T lowest, T highest) {
   return true;
 }
 
+template <typename T>
+std::string Shown(T value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+template <typename T>
+Option Number(std::string_view name, std::string help, T ServerSettings::*field, T lowest,
+              T highest) {
+  return {name, std::move(help),
+          [=](ServerSettings& s, const std::string& v) {
+            return ReadNumber(v, s.*field, lowest, highest);
+          },
+          [=](const ServerSettings& s) { return Shown(s.*field); }};
+}
+
+Option Seconds(std::string_view name, std::string help, double ServerSettings::*field) {
+  return Number(name, std::move(help), field, 0.01, 30.0 * 86400);
+}
+
+Option Text(std::string_view name, std::string help, std::string ServerSettings::*field) {
+  return {name, std::move(help),
+          [=](ServerSettings& s, const std::string& v) {
+            s.*field = v;
+            return !v.empty();
+          },
+          [=](const ServerSettings& s) { return s.*field; }};
+}
+
 std::vector<Option> Options() {
-  auto count = [](std::size_t ServerSettings::*field, std::size_t lowest, std::size_t highest) {
-    return [=](ServerSettings& s, const std::string& v) {
-      return ReadNumber(v, s.*field, lowest, highest);
-    };
-  };
-  auto seconds = [](double ServerSettings::*field) {
-    return [=](ServerSettings& s, const std::string& v) {
-      return ReadNumber(v, s.*field, 0.01, 30.0 * 86400);
-    };
-  };
-  auto text = [](std::string ServerSettings::*field) {
-    return [=](ServerSettings& s, const std::string& v) {
-      s.*field = v;
-      return !v.empty();
-    };
-  };
+  using S = ServerSettings;
   return {
-      {"address", "address to listen on (127.0.0.1; 0.0.0.0 or :: for every network)",
-       text(&ServerSettings::address)},
-      {"port", "port of the page and the WebSocket endpoint (8640; 0 picks a free one)",
-       [](ServerSettings& s, const std::string& v) { return ReadNumber(v, s.port, 0, 65535); }},
-      {"web-folder", "folder served as static files (build/web)",
-       text(&ServerSettings::web_folder)},
-      {"endpoint", "path of the WebSocket endpoint (/play)", text(&ServerSettings::endpoint)},
-      {"status-path", "path of the status answer (/status)", text(&ServerSettings::status_path)},
-      {"secret", "key of the seats' tokens, at least 16 characters (better: the environment)",
+      Text("address", "address to listen on; 0.0.0.0 or :: for every network", &S::address),
+      Number("port", "port of the page and the WebSocket endpoint; 0 picks a free one", &S::port, 0,
+             65535),
+      Text("web-folder", "folder served as static files", &S::web_folder),
+      Text("endpoint", "path of the WebSocket endpoint", &S::endpoint),
+      Text("status-path", "path of the status answer", &S::status_path),
+      {"secret",
+       "key of the seats' tokens, at least " + std::to_string(kShortestSecret) +
+           " characters (better: the environment)",
        [](ServerSettings& s, const std::string& v) {
          s.secret = v;
          return v.size() >= kShortestSecret;
-       }},
-      {"max-message-bytes", "largest message from a client (8192)",
-       count(&ServerSettings::max_message_bytes, 256, 1 << 20)},
-      {"messages-per-second", "messages a second from one connection, on average (10)",
-       [](ServerSettings& s, const std::string& v) {
-         return ReadNumber(v, s.messages_per_second, 0.1, 1e6);
-       }},
-      {"message-burst", "messages one connection may send at once (30)",
-       [](ServerSettings& s, const std::string& v) {
-         return ReadNumber(v, s.message_burst, 1.0, 1e6);
-       }},
-      {"rooms-per-address", "rooms held at once for one client address (20)",
-       count(&ServerSettings::rooms_per_address, 1, 1000000)},
-      {"max-rooms", "rooms held at once (20000)", count(&ServerSettings::max_rooms, 1, 10000000)},
-      {"max-connections", "connections at once (50000)",
-       count(&ServerSettings::max_connections, 1, 10000000)},
-      {"max-queued-messages", "messages waiting for a slow client before it is dropped (64)",
-       count(&ServerSettings::max_queued_messages, 4, 100000)},
-      {"handshake-seconds", "time for a request or a WebSocket handshake (10)",
-       seconds(&ServerSettings::handshake_seconds)},
-      {"idle-seconds", "silence before a connection is dropped, pinged halfway (40)",
-       seconds(&ServerSettings::idle_seconds)},
-      {"lobby-seconds", "time a connection may stay without a seat (60)",
-       seconds(&ServerSettings::lobby_seconds)},
-      {"seat-grace-seconds", "time a dropped player's seat is held (120)",
-       seconds(&ServerSettings::seat_grace_seconds)},
-      {"empty-room-seconds", "time a room lasts with both seats empty (300)",
-       seconds(&ServerSettings::empty_room_seconds)},
-      {"idle-room-seconds", "time a room lasts with nothing played (14400)",
-       seconds(&ServerSettings::idle_room_seconds)},
+       },
+       [](const ServerSettings&) { return std::string(); }},
+      Number("max-message-bytes",
+             "largest message from a client, at least " +
+                 std::to_string(online::kLongestClientMessage),
+             &S::max_message_bytes, online::kLongestClientMessage, std::size_t{1} << 20),
+      Number("messages-per-second", "messages a second from one connection, on average",
+             &S::messages_per_second, 0.1, 1e6),
+      Number("message-burst", "messages one connection may send at once", &S::message_burst, 1.0,
+             1e6),
+      Number("rooms-per-address", "rooms held at once for one client address, an IPv6 /64 as one",
+             &S::rooms_per_address, std::size_t{1}, std::size_t{1000000}),
+      Number("max-rooms", "rooms held at once", &S::max_rooms, std::size_t{1},
+             std::size_t{10000000}),
+      Number("max-connections", "connections at once", &S::max_connections, std::size_t{1},
+             std::size_t{10000000}),
+      Number("max-queued-messages", "messages waiting for a slow client before it is dropped",
+             &S::max_queued_messages, std::size_t{4}, std::size_t{100000}),
+      Seconds("handshake-seconds", "time for a request or a WebSocket handshake",
+              &S::handshake_seconds),
+      Seconds("idle-seconds", "silence before a connection is dropped, pinged halfway",
+              &S::idle_seconds),
+      Seconds("lobby-seconds", "time a connection may stay without a seat", &S::lobby_seconds),
+      Seconds("seat-grace-seconds", "time a dropped player's seat is held", &S::seat_grace_seconds),
+      Seconds("empty-room-seconds", "time a room lasts with both seats empty",
+              &S::empty_room_seconds),
+      Seconds("idle-room-seconds", "time a room lasts with nothing played", &S::idle_room_seconds),
       {"trusted-proxy", "address of a reverse proxy whose X-Forwarded-For is believed (repeatable)",
        [](ServerSettings& s, const std::string& v) {
          s.trusted_proxies.push_back(v);
          return !v.empty();
-       }},
+       },
+       [](const ServerSettings&) { return std::string(); }},
   };
 }
 
@@ -149,10 +166,12 @@ std::string HelpText() {
       "  --config=FILE  read settings from FILE, one 'NAME = VALUE' a line, # for comments;\n"
       "                 options on the command line override it\n"
       "  --help         print this and exit\n";
+  const ServerSettings defaults;
   for (const Option& option : Options()) {
     std::string name = "  --" + std::string(option.name) + "=V";
     name.resize(std::max<std::size_t>(name.size() + 1, 26), ' ');
-    text += name + std::string(option.help) + '\n';
+    const std::string value = option.show(defaults);
+    text += name + option.help + (value.empty() ? "" : " (" + value + ")") + '\n';
   }
   text += "\nThe secret may also come from the environment variable " +
           std::string(kSecretVariable) + ".\n";

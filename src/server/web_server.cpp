@@ -39,6 +39,14 @@ std::chrono::steady_clock::duration Seconds(double seconds) {
       std::chrono::duration<double>(seconds));
 }
 
+// An IPv4 client of a socket bound to "::" shows as an IPv4 address mapped into IPv6.
+net::ip::address Plain(const net::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+  }
+  return address;
+}
+
 }  // namespace
 
 struct WebServer::Shared {
@@ -60,7 +68,7 @@ struct WebServer::Shared {
     beast::error_code error;
     const tcp::endpoint remote = socket.remote_endpoint(error);
     if (error) return "unknown";
-    std::string address = remote.address().to_string();
+    std::string address = Plain(remote.address()).to_string();
     const auto& proxies = settings.trusted_proxies;
     if (std::find(proxies.begin(), proxies.end(), address) == proxies.end()) return address;
     const auto forwarded = request.find("X-Forwarded-For");
@@ -72,7 +80,7 @@ struct WebServer::Shared {
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
     const net::ip::address parsed = net::ip::make_address(std::string(value), error);
-    return error ? address : parsed.to_string();
+    return error ? address : Plain(parsed).to_string();
   }
 };
 

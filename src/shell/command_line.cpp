@@ -4,14 +4,18 @@
 #include <optional>
 #include <utility>
 
+#ifdef TUMBRIX_FRIEND_OPTIONS
 #include "shell/online/friend_link.h"
+#endif
 
 namespace tumbrix {
 namespace {
 
 constexpr std::string_view kComputerOption = "--computer";
+#ifdef TUMBRIX_FRIEND_OPTIONS
 constexpr std::string_view kPlayFriendOption = "--play-friend";
 constexpr std::string_view kJoinOption = "--join";
+#endif
 
 // One line for each level in the usage, in the order of `kComputerLevelNames`.
 constexpr std::array<std::string_view, kComputerLevelNames.size()> kComputerLevelSummaries = {
@@ -53,6 +57,7 @@ std::optional<ComputerLevel> LevelNamed(std::string_view value, std::string& pro
   return level;
 }
 
+#ifdef TUMBRIX_FRIEND_OPTIONS
 // The value of an option given as --option=VALUE or --option VALUE; false when `argument` is
 // not that option.
 bool OptionValue(std::string_view option, std::span<const std::string_view> arguments,
@@ -83,6 +88,8 @@ std::string FriendAddressProblem(std::string_view option, std::optional<std::str
     return name + "needs a friend's invite link, which ends in #room= and the room's code";
   return "";
 }
+
+#endif
 
 }  // namespace
 
@@ -117,6 +124,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       const std::optional<ComputerLevel> level = LevelNamed(value, problem);
       if (!level) return Refusal(problem);
       command_line.computer_level = *level;
+#ifdef TUMBRIX_FRIEND_OPTIONS
     } else if (std::optional<std::string_view> value;
                OptionValue(kPlayFriendOption, arguments, i, value)) {
       const std::string problem = FriendAddressProblem(kPlayFriendOption, value, false);
@@ -126,6 +134,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       const std::string problem = FriendAddressProblem(kJoinOption, value, true);
       if (!problem.empty()) return Refusal(problem);
       command_line.join_link = std::string(*value);
+#endif
     } else if (argument.starts_with("--help=") || argument.starts_with("--version=")) {
       const std::string_view name = argument.substr(0, argument.find('='));
       return Refusal("the option '" + std::string(name) + "' takes no value");
@@ -133,22 +142,28 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       return Refusal("unknown option '" + std::string(argument) + "'");
     }
   }
+#ifdef TUMBRIX_FRIEND_OPTIONS
   if (!command_line.play_friend_page.empty() && !command_line.join_link.empty())
     return Refusal("the options '--play-friend' and '--join' do not go together");
+#endif
   return command_line;
 }
 
 std::string UsageText() {
   std::string text =
       "Usage: tumbrix [--computer=LEVEL]\n"
+#ifdef TUMBRIX_FRIEND_OPTIONS
       "       tumbrix --play-friend=URL | --join=LINK\n"
+#endif
       "A two-player sowing game of the count-and-capture family.\n"
       "\n"
       "Options:\n"
       "  --computer=LEVEL  how the computer plays when it is in a game\n"
+#ifdef TUMBRIX_FRIEND_OPTIONS
       "  --play-friend=URL play a friend on another device: makes a room on the game\n"
       "                    server of the page at URL and prints the invite link\n"
       "  --join=LINK       joins the friend's room of an invite link\n"
+#endif
       "  --help            show this help and end\n"
       "  --version         show the version and end\n"
       "\n"

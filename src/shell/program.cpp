@@ -8,7 +8,6 @@
 #include "opponent/move_choice.h"
 #include "platform/files.h"
 #include "shell/background_picture.h"
-#include "shell/online/friend_game.h"
 #include "shell/screen_regions.h"
 #include "view/control_layout.h"
 
@@ -127,9 +126,9 @@ bool Program::RunPass() {
   Dispatch();
   if (acted) PointerService(kShowPointer);
   action_code_ = kNoAction;
-  if (friends_action_due_) {
-    friends_action_due_ = false;
-    friend_game_->Carried({friends_action_code_, friends_action_seed_, friends_action_game_});
+  if (friends_action_) {
+    friend_game_->Carried(*friends_action_);
+    friends_action_.reset();
   }
 
   if (quit_requested_ != 0) {
@@ -148,19 +147,16 @@ bool Program::RunPass() {
 bool Program::InFriendsGame() const { return friend_game_ != nullptr && !friend_game_->ended(); }
 
 void Program::TakeFriendsTurn() {
-  FriendGame& friend_game = *friend_game_;
+  OnlinePlay& friend_game = *friend_game_;
   friend_game.TakeArrivals();
   if (action_code_ != kNoAction) action_code_ = friend_game.Request(action_code_, state_);
   if (action_code_ != kNoAction || friend_game.ended()) return;
-  const FriendGame::Action action = friend_game.NextAction(state_);
+  const OnlinePlay::Action action = friend_game.NextAction(state_);
   if (action.code == kNoAction) return;
   // Both screens deal from the server's seed, so the colours and the stones' spots agree.
   if (action.code == kNewGameCode) random_.Seed(static_cast<double>(action.seed));
   action_code_ = action.code;
-  friends_action_due_ = true;
-  friends_action_code_ = action.code;
-  friends_action_seed_ = action.seed;
-  friends_action_game_ = action.game;
+  friends_action_ = action;
 }
 
 void Program::ExpireReadout() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "controls/action_codes.h"
 #include "controls/control_panel.h"
 #include "opponent/computer_level.h"
 #include "platform/platform.h"
@@ -15,7 +16,33 @@
 
 namespace tumbrix {
 
-class FriendGame;
+// A game played online, as one screen of it plays: the player's actions go out as requests,
+// and both sides' actions come back, the way the computer's choice comes. FriendGame, in
+// shell/online/, is the friend's game through the game server.
+class OnlinePlay {
+ public:
+  struct Action {
+    ActionCode code = kNoAction;
+    // With a new game: the seed for the game's one random generator.
+    std::uint64_t seed = 0;
+    std::uint32_t game = 0;
+  };
+  virtual ~OnlinePlay() = default;
+  // Takes what has arrived; never waits.
+  virtual void TakeArrivals() = 0;
+  // A local action: what of it to carry out here now, if anything.
+  virtual ActionCode Request(ActionCode code, const GameState& shown) = 0;
+  // What this screen is to show next.
+  virtual Action NextAction(const GameState& shown) = 0;
+  // The action has been carried out on this screen.
+  virtual void Carried(const Action& action) = 0;
+  // Exit or Esc: the game online is left.
+  virtual void Leave() = 0;
+  // Whether something waits to be shown.
+  virtual bool busy() const = 0;
+  // The game online is over: the game is this device's again.
+  virtual bool ended() const = 0;
+};
 
 // Where the program's messages go: a terminal on the desktop, the page in a browser. Not a
 // stream, so that the browser build carries no stream or locale code.
@@ -43,7 +70,7 @@ class Program {
 
   // From now on the game is a friend's online: the server's states bring both sides' moves, as
   // the computer's choice brings its own, and the player's presses go to it as requests.
-  void PlayFriend(FriendGame& friend_game) { friend_game_ = &friend_game; }
+  void PlayFriend(OnlinePlay& friend_game) { friend_game_ = &friend_game; }
 
   const GameState& state() const { return state_; }
   std::int16_t count_readout_enabled() const { return count_readout_enabled_; }
@@ -78,12 +105,9 @@ class Program {
   bool readout_shown_ = false;
   double readout_time_seconds_ = 0.0;
 
-  FriendGame* friend_game_ = nullptr;
+  OnlinePlay* friend_game_ = nullptr;
   // The server's action this pass carries out, to be reported as shown.
-  bool friends_action_due_ = false;
-  std::int16_t friends_action_code_ = 0;
-  std::uint64_t friends_action_seed_ = 0;
-  std::uint32_t friends_action_game_ = 0;
+  std::optional<OnlinePlay::Action> friends_action_;
 };
 
 }  // namespace tumbrix

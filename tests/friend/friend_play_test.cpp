@@ -14,6 +14,7 @@
 #include "online/online_game.h"
 #include "server/server_process.h"
 #include "support/scratch_folder.h"
+#include "support/waiting.h"
 
 namespace tumbrix::testing {
 namespace {
@@ -278,6 +279,19 @@ TEST_F(FriendGameTest, TheFriendWhoLeavesEndsTheirGameAndTheCreatorIsTold) {
       << creator_->platform().window_title();
   EXPECT_NE(creator_->notices().find("your friend has left"), std::string::npos);
   EXPECT_NE(server.Log().find("left by seat 2"), std::string::npos) << server.Log();
+  // The room is left too, and the game goes on here: both rows are the creator's to play.
+  EXPECT_TRUE(WaitFor([&] {
+    return server.Log().find("ended: both players left") != std::string::npos;
+  })) << server.Log();
+  const PositionIndex friends_pit = creator_->state().turn == 1 ? 8 : 1;
+  PositionIndex pit = friends_pit;
+  while (creator_->state().board[pit].empty()) ++pit;
+  const std::size_t stones_before = creator_->state().board[pit].size();
+  creator_->Press(PitPoint(pit));
+  creator_->Pass();
+  EXPECT_TRUE(creator_->state().board[pit].empty() ||
+              creator_->state().board[pit].size() != stones_before)
+      << "the move was played on the device";
 }
 
 TEST_F(FriendGameTest, AServerRestartedInMidGameTakesTheGameBackFromTheRecords) {
@@ -306,6 +320,43 @@ TEST_F(FriendGameTest, AServerRestartedInMidGameTakesTheGameBackFromTheRecords) 
   EXPECT_EQ(creator_->game().latest()->record.moves.size(), ply);
   EXPECT_NE(server->Log().find("taken back from a record"), std::string::npos) << server->Log();
   PlayToTheEnd();
+}
+
+// The friend's network goes away for longer than the seat's grace: the creator is told the
+// friend lost the connection and then left, and plays on alone; the friend, back too late,
+// finds the creator gone in turn, and plays on alone too.
+TEST_F(FriendGameTest, AGraceThatRunsOutGivesTheSeatUpAndBothPlayOnAlone) {
+  ServerProcess server(folder_, With({"--seat-grace-seconds=0.5"}), kSecret);
+  TcpRelay network(server.port());
+  MakeRoom(server.port(), network.port());
+  ASSERT_FALSE(HasFatalFailure());
+  PlayOneMove(0);
+  ASSERT_FALSE(HasFatalFailure());
+  network.CutNow(true);
+  ASSERT_TRUE(Play({creator_.get(), friend_.get()}, [&] {
+    return creator_->notices().find("your friend lost the connection") != std::string::npos;
+  })) << creator_->notices();
+  ASSERT_TRUE(Play({creator_.get(), friend_.get()}, [&] { return creator_->game().ended(); }))
+      << creator_->notices();
+  EXPECT_NE(creator_->platform().window_title().find("your friend has left"), std::string::npos);
+  network.CutNow(false);
+  ASSERT_TRUE(Play({creator_.get(), friend_.get()}, [&] { return friend_->game().ended(); }))
+      << friend_->notices();
+  // The room had ended when the creator left: the friend's record brings it back, with the
+  // creator's seat held for its grace, which runs out in turn.
+  EXPECT_NE(server.Log().find("taken back from a record of seat 2"), std::string::npos)
+      << server.Log();
+  EXPECT_NE(friend_->platform().window_title().find("your friend has left"), std::string::npos)
+      << friend_->platform().window_title();
+  // Each deals a game of its own with 6 stones a pit.
+  for (FriendPlayer* player : {creator_.get(), friend_.get()}) {
+    player->Press(StonesPoint(6));
+    player->Pass();
+    player->Press(kNewGamePoint);
+    ASSERT_TRUE(Play({player}, [&] {
+      return player->state().board[1].size() == 6u && player->state().board[8].size() == 6u;
+    }));
+  }
 }
 
 // A room that cannot be had says why in the title and on the console, and the game is then

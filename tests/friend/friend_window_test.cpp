@@ -76,10 +76,11 @@ TEST_F(FriendWindowTest, TheLinkGoesOutAndTheTitleFollowsTheRoom) {
   // Asked to end by the system, the friend's game leaves the room on its way out.
   ASSERT_TRUE(joiner->Signal(SIGTERM));
   EXPECT_TRUE(joiner->WaitForEnd()) << "the friend's game did not end";
-  EXPECT_TRUE(TitleShows("Tumbrix - your friend has left"));
+  EXPECT_TRUE(TitleShows("Tumbrix - your friend has left; the game goes on on this device"));
 
   // The close box acts as Esc: the creator's game ends too, and the room with it.
-  ASSERT_TRUE(SendCloseRequest(FindWindow("Tumbrix - your friend has left")));
+  ASSERT_TRUE(SendCloseRequest(
+      FindWindow("Tumbrix - your friend has left; the game goes on on this device")));
   const std::optional<int> status = creator->WaitForEnd();
   ASSERT_TRUE(status) << "the creator's game did not end";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);

@@ -1,6 +1,7 @@
 #include "friend/tcp_relay.h"
 
 #include <array>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
 namespace tumbrix::testing {
@@ -39,6 +40,10 @@ void TcpRelay::Accept() {
   auto pair = std::make_shared<Pair>(io_);
   acceptor_.async_accept(pair->client, [this, pair](const boost::system::error_code& error) {
     if (error) return;
+    if (refusing_) {
+      pair->Cut();
+      return Accept();
+    }
     pairs_.push_back(pair);
     const tcp::endpoint server(net::ip::make_address("127.0.0.1"), server_port_.load());
     pair->server.async_connect(server, [this, pair](const boost::system::error_code& failure) {
@@ -68,6 +73,11 @@ void TcpRelay::Pump(std::shared_ptr<Pair> pair, bool from_server) {
               Pump(pair, from_server);
             });
       });
+}
+
+void TcpRelay::CutNow(bool refusing) {
+  refusing_ = refusing;
+  if (refusing) net::post(io_, [this] { CutEveryPair(); });
 }
 
 void TcpRelay::CutEveryPair() {

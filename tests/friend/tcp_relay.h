@@ -29,6 +29,9 @@ class TcpRelay {
   // The next bytes from a client are not passed on: every connection is cut there, so that
   // what the client sent is lost on the way.
   void CutAtNextRequest() { cut_at_request_ = true; }
+  // Every connection cut now; while `refusing`, new ones are cut as they come, as a network
+  // that stays away.
+  void CutNow(bool refusing);
   // Connections cut so far.
   int cuts() const { return cuts_; }
 
@@ -44,6 +47,7 @@ class TcpRelay {
   std::atomic<unsigned short> server_port_;
   std::atomic<bool> cut_at_answer_{false};
   std::atomic<bool> cut_at_request_{false};
+  std::atomic<bool> refusing_{false};
   std::atomic<int> cuts_{0};
   std::vector<std::weak_ptr<Pair>> pairs_;
   std::thread thread_;

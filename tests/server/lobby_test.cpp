@@ -15,6 +15,8 @@ using online::Seat;
 
 class RecordingPeer final : public Peer {
  public:
+  RecordingPeer() = default;
+  explicit RecordingPeer(std::string address) : address_(std::move(address)) {}
   void Deliver(std::string text) override { heard.push_back(std::move(text)); }
   void Drop() override { dropped = true; }
   const std::string& address() const override { return address_; }
@@ -219,6 +221,30 @@ TEST_F(LobbyTest, ARoomTakenBackWaitsForTheOtherSeatOnlyThroughItsGrace) {
   EXPECT_EQ(again.LastState().presence[1], Presence::Gone);
   restarted.Receive(again, online::Serialise(move), At(12));
   EXPECT_EQ(again.LastError(), "not_your_turn");
+}
+
+TEST(AddressGroup, CountsAnIpv6SubscriberByItsSlash64) {
+  EXPECT_EQ(AddressGroup("192.0.2.7"), "192.0.2.7");
+  EXPECT_EQ(AddressGroup("::ffff:192.0.2.7"), "192.0.2.7");
+  EXPECT_EQ(AddressGroup("2001:db8:1:2:aaaa:bbbb:cccc:dddd"), "2001:db8:1:2::/64");
+  EXPECT_EQ(AddressGroup("2001:db8:1:2::1"), AddressGroup("2001:db8:1:2:ffff::9"));
+  EXPECT_NE(AddressGroup("2001:db8:1:2::1"), AddressGroup("2001:db8:1:3::1"));
+}
+
+TEST_F(LobbyTest, RoomsFromOneSlash64AreCountedTogether) {
+  settings_.rooms_per_address = 2;
+  std::vector<std::unique_ptr<RecordingPeer>> peers;
+  auto create = [&](const std::string& address) {
+    peers.push_back(std::make_unique<RecordingPeer>(address));
+    lobby_.Arrive(*peers.back(), At(0));
+    Say(*peers.back(), online::CreateRoom{});
+    return peers.back()->LastError();
+  };
+  EXPECT_EQ(create("2001:db8:0:1::1"), "");
+  EXPECT_EQ(create("2001:db8:0:1::2"), "");
+  EXPECT_EQ(create("2001:db8:0:1:ffff::3"), "too_many_rooms");
+  EXPECT_EQ(create("2001:db8:0:2::1"), "");
+  EXPECT_EQ(lobby_.Counts().rooms, 3u);
 }
 
 TEST_F(LobbyTest, NoLogLineHoldsATokenOrAWholeCode) {

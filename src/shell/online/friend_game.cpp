@@ -55,7 +55,7 @@ void FriendGame::Send(const online::ClientMessage& message) {
 }
 
 void FriendGame::Opened() {
-  connected_ = true;
+  out_of_reach_ = false;
   if (ended_ || left_) return;
   if (const std::optional<online::ClientMessage> resume = room_.Resume()) {
     // The seat back, with the record: a server that lost the room takes it back from it.
@@ -68,14 +68,18 @@ void FriendGame::Opened() {
 }
 
 void FriendGame::Lost(const std::string& why) {
-  if (seated_) Notice("the connection to the server was lost (" + why + "); reconnecting");
-  connected_ = false;
+  if (seated_) {
+    Notice("the connection to the server was lost (" + why + "); reconnecting");
+  } else if (!out_of_reach_) {
+    // Said once for each stretch out of reach; the connection goes on trying.
+    out_of_reach_ = true;
+    Notice("the server cannot be reached (" + why + "); trying again");
+  }
   seated_ = false;
   ShowTitle();
 }
 
 void FriendGame::Failed(const std::string& why) {
-  connected_ = false;
   seated_ = false;
   EndRoom("the server cannot be reached: " + why);
 }
@@ -121,6 +125,7 @@ void FriendGame::Welcomed(bool again) {
     if (role_ == Role::kCreate && !link_given_) {
       link_given_ = true;
       invitations_.Write(page_.InviteLink(room_.room()) + "\n");
+      Notice("waiting for your friend to open the link");
     }
   }
   if (again) Notice("back in the room");
@@ -135,10 +140,13 @@ void FriendGame::StateArrived() {
   if (friend_now != friend_presence_) {
     const bool was_open = friend_presence_ == online::Presence::Open;
     friend_presence_ = friend_now;
-    if (friend_now == online::Presence::Here)
-      Notice(was_open ? "your friend joined" : "your friend is back");
+    if (friend_now == online::Presence::Here && was_open)
+      Notice(role_ == Role::kCreate ? "your friend joined" : "in your friend's room");
+    if (friend_now == online::Presence::Here && !was_open) Notice("your friend is back");
     if (friend_now == online::Presence::Away) Notice("your friend lost the connection");
-    if (friend_now == online::Presence::Gone) Notice("your friend has left");
+    // Given up for good: once what came before is shown, the room is left and the game is
+    // this device's own.
+    if (friend_now == online::Presence::Gone) friend_gone_ = true;
   }
   ResendMoveIfDue();
   ShowTitle();
@@ -267,6 +275,10 @@ FriendGame::Action FriendGame::NextAction(const GameState& shown) {
     }
     unshown_.pop_front();
   }
+  if (friend_gone_ && !ended_) {
+    if (seated_) Send(online::LeaveRoom{});
+    EndRoom("your friend has left; the game goes on on this device");
+  }
   return {};
 }
 
@@ -293,6 +305,8 @@ void FriendGame::ShowTitle() {
   std::string words;
   if (ended_) {
     words = ended_why_;
+  } else if (!seated_ && out_of_reach_) {
+    words = "the server cannot be reached; trying again";
   } else if (!seated_) {
     words = room_.seated() ? "reconnecting to the server" : "connecting to the server";
   } else if (role_ == Role::kCreate && !FriendJoined()) {

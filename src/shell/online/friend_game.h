@@ -22,7 +22,7 @@
 
 namespace tumbrix {
 
-class FriendGame {
+class FriendGame final : public OnlinePlay {
  public:
   enum class Role {
     kCreate,  // makes the room and takes seat 1, the lower row
@@ -34,34 +34,30 @@ class FriendGame {
   FriendGame(platform::Connection& connection, Role role, PageAddress page,
              platform::Platform& platform, Console& invitations, Console& notices);
   // Leaves the room, if it was not left yet.
-  ~FriendGame();
+  ~FriendGame() override;
   FriendGame(const FriendGame&) = delete;
   FriendGame& operator=(const FriendGame&) = delete;
 
   // Takes what the connection has brought; never waits.
-  void TakeArrivals();
+  void TakeArrivals() override;
   // A local action. A pit of this player's row, New game and the stones per pit go to the
   // server; the computer's two boxes do nothing; sound and quit stay this device's own. The
   // code to carry out here now, if any.
-  ActionCode Request(ActionCode code, const GameState& shown);
+  ActionCode Request(ActionCode code, const GameState& shown) override;
 
-  // What the server's states ask of this screen next.
-  struct Action {
-    ActionCode code = kNoAction;
-    // With a new game: the server's seed for the game's one random generator.
-    std::uint64_t seed = 0;
-    std::uint32_t game = 0;
-  };
-  Action NextAction(const GameState& shown);
+  // What the server's states ask of this screen next: a move of either side, a new game dealt
+  // from the server's seed, a stones-per-pit choice.
+  Action NextAction(const GameState& shown) override;
   // The action has been carried out on this screen.
-  void Carried(const Action& action);
+  void Carried(const Action& action) override;
   // Exit or Esc: the seat is given up, the friend told, and the connection closed.
-  void Leave();
+  void Leave() override;
 
   // Whether states wait to be shown.
-  bool busy() const { return !unshown_.empty(); }
-  // The room is over (ended, refused, or out of reach): the game is this device's again.
-  bool ended() const { return ended_; }
+  bool busy() const override { return !unshown_.empty(); }
+  // The room is over (ended, refused, out of reach, or the friend gone for good): the game is
+  // this device's again.
+  bool ended() const override { return ended_; }
   const std::string& title() const { return title_; }
   std::uint32_t shown_game() const { return shown_game_; }
   std::size_t shown_ply() const { return shown_ply_; }
@@ -101,8 +97,10 @@ class FriendGame {
   Console& invitations_;
   Console& notices_;
 
-  bool connected_ = false;  // a WebSocket is up
-  bool seated_ = false;     // and the seat is this player's on it
+  // A WebSocket is up and the seat is this player's on it.
+  bool seated_ = false;
+  // A connection failed since the last one that came up.
+  bool out_of_reach_ = false;
   // The seat, the record and the messages to send, as every client keeps them.
   online::ClientRoom room_;
   bool link_given_ = false;
@@ -114,6 +112,7 @@ class FriendGame {
   bool dealt_again_ = false;
   bool ended_ = false;
   bool left_ = false;
+  bool friend_gone_ = false;
   std::string ended_why_;
   online::Presence friend_presence_ = online::Presence::Open;
   std::string title_;

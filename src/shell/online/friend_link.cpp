@@ -130,7 +130,8 @@ std::optional<PageAddress> ParsePageAddress(std::string_view text, std::string& 
           return std::isdigit(static_cast<unsigned char>(c)) != 0;
         }))
       return refuse("the address's port is not a number from 1 to 65535");
-    const int port = std::stoi(std::string(port_text));
+    int port = 0;
+    for (const char digit : port_text) port = port * 10 + (digit - '0');
     if (port < 1 || port > 65535)
       return refuse("the address's port is not a number from 1 to 65535");
     address.port = static_cast<std::uint16_t>(port);
