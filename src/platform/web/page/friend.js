@@ -52,6 +52,9 @@ function tellFriendNews(restart) {
     if (connection && connection.failed) {
       say('The game server cannot be reached.');
       offerRetry(restart);
+    } else if (news.friendPresence === 'gone') {
+      say('Your friend has left the game: it goes on on this device.');
+      offerRetry(null);
     } else {
       const why = news.endedWhy.replace(/\.$/, '');
       say(`The friend's game has ended: ${why.charAt(0).toLowerCase()}${why.slice(1)}.`);
