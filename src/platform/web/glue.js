@@ -16,7 +16,13 @@
   window.Module = Module;
   let stopped = false;
 
-  Module.onRuntimeInitialized = () => { page.runtimeReady = true; };
+  // This run's own: the page resets its fields before it starts the next run.
+  let running = false;  // from the runtime's start to the game's end
+
+  Module.onRuntimeInitialized = () => {
+    running = true;
+    page.runtimeReady = true;
+  };
 
   page.present = (pointer, left, top, width, height) => {
     if (stopped) return;
@@ -154,14 +160,180 @@
     if (page.toneLog) page.toneLog.push([frequencyHz, durationUnits]);
   };
 
+  // The game server's WebSocket, for a friend's game (web_connection.cpp): made again by itself
+  // after a break, with growing pauses, until the server has stayed out of reach for too long.
+  // The events wait here for the game's next poll; nothing here ever waits. The kinds are
+  // platform::ConnectionEvent::Kind's.
+  const kOpened = 0;
+  const kMessage = 1;
+  const kLost = 2;
+  const kFailed = 3;
+  const connections = new Map();
+  let lastConnection = 0;
+
+  // What the page says of the connection: `page.connectionChanged({ up, everUp, failures,
+  // failed })`, on every change.
+  function tell(connection) {
+    if (stopped || !page.connectionChanged) return;
+    page.connectionChanged({
+      up: connection.up, everUp: connection.everUp, failures: connection.failures,
+      failed: connection.failed,
+    });
+  }
+
+  function queue(connection, kind, text) {
+    connection.events.push({ kind, text });
+  }
+
+  function connect(connection) {
+    connection.retryTimer = null;
+    if (connection.closed) return;
+    let socket;
+    try {
+      socket = new WebSocket(connection.origin + connection.target);
+    } catch (error) {
+      lose(connection, null, `the address was refused (${error.message})`);
+      return;
+    }
+    connection.socket = socket;
+    const limits = connection.limits;
+    const slow = setTimeout(() => lose(connection, socket, 'the server took too long to answer'),
+                            limits.connectMs);
+    socket.onopen = () => {
+      clearTimeout(slow);
+      if (connection.socket !== socket) return;
+      connection.up = true;
+      connection.everUp = true;
+      connection.failures = 0;
+      connection.retryMs = limits.firstRetryMs;
+      queue(connection, kOpened, '');
+      tell(connection);
+    };
+    socket.onmessage = (event) => {
+      if (connection.socket !== socket) return;
+      if (typeof event.data !== 'string') {
+        lose(connection, socket, 'the server sent a binary message');
+      } else if (event.data.length * 3 > limits.maxMessageBytes &&
+                 new TextEncoder().encode(event.data).length > limits.maxMessageBytes) {
+        lose(connection, socket, 'the server sent a message too large');
+      } else if (connection.events.length >= limits.maxUnreadMessages) {
+        // Made again, the connection brings the whole state anew.
+        lose(connection, socket, 'too many messages were left unread');
+      } else {
+        queue(connection, kMessage, event.data);
+      }
+    };
+    socket.onclose = (event) => {
+      clearTimeout(slow);
+      lose(connection, socket, event.reason ||
+          (connection.up ? `the connection closed (${event.code})` : 'the server did not answer'));
+    };
+  }
+
+  function lose(connection, socket, why) {
+    if (socket !== connection.socket || connection.closed) return;
+    connection.socket = null;
+    if (socket) {
+      socket.onopen = socket.onmessage = socket.onclose = null;
+      try { socket.close(); } catch (error) { /* already closing */ }
+    }
+    const now = performance.now();
+    if (connection.up) connection.lastUpMs = now;
+    connection.up = false;
+    connection.failures++;
+    if (now - connection.lastUpMs >= connection.limits.giveUpMs) {
+      connection.failed = true;
+      connection.closed = true;
+      queue(connection, kFailed, why);
+    } else {
+      queue(connection, kLost, why);
+      retryLater(connection);
+    }
+    tell(connection);
+  }
+
+  function retryLater(connection) {
+    clearTimeout(connection.retryTimer);
+    // The browser says when the network is back: then it is tried at once.
+    if (!navigator.onLine) return;
+    connection.retryTimer = setTimeout(() => connect(connection), connection.retryMs);
+    connection.retryMs = Math.min(connection.retryMs * 2, connection.limits.longestRetryMs);
+  }
+
+  page.openConnection = (origin, target, limits) => {
+    const connection = {
+      origin, target, limits, events: [], socket: null, up: false, everUp: false, failures: 0,
+      failed: false, closed: false, retryMs: limits.firstRetryMs, retryTimer: null,
+      lastUpMs: performance.now(),
+    };
+    connections.set(++lastConnection, connection);
+    connect(connection);
+    tell(connection);
+    return lastConnection;
+  };
+  page.connectionSend = (id, text) => {
+    const connection = connections.get(id);
+    if (connection && connection.up) connection.socket.send(text);
+  };
+  page.connectionPoll = (id) => {
+    const connection = connections.get(id);
+    return connection && connection.events.length ? connection.events.shift() : null;
+  };
+  // The path and query of the sockets made from now on.
+  page.connectionRetarget = (id, target) => {
+    const connection = connections.get(id);
+    if (connection) connection.target = target;
+  };
+  page.connectionClose = (id) => {
+    const connection = connections.get(id);
+    if (!connection || connection.closed) return;
+    connection.closed = true;
+    clearTimeout(connection.retryTimer);
+    // What was sent still goes out before the close.
+    if (connection.socket) connection.socket.close(1000);
+    connection.socket = null;
+  };
+  page.connectionForget = (id) => {
+    page.connectionClose(id);
+    connections.delete(id);
+  };
+  // Try again: every connection that is down is made again now.
+  function reconnect() {
+    for (const connection of connections.values()) {
+      if (connection.closed || connection.socket) continue;
+      connection.retryMs = connection.limits.firstRetryMs;
+      connect(connection);
+    }
+  }
+  page.reconnect = reconnect;
+  function networkGone() {
+    for (const connection of connections.values()) {
+      if (connection.socket) lose(connection, connection.socket, 'the network is gone');
+    }
+  }
+  window.addEventListener('offline', networkGone);
+  window.addEventListener('online', reconnect);
+
+  // The page goes away, or another game takes this one's place: the game says its last word
+  // (leaving a friend's room) before its sockets close.
+  function leaving() {
+    if (!stopped && running) Module._tumbrix_page_leaving();
+  }
+  window.addEventListener('pagehide', leaving);
+
   // Ends this run of the game for good: for a new one on the same page.
   page.stop = () => {
+    leaving();
+    window.removeEventListener('pagehide', leaving);
     stopped = true;
     page.request = null;
     for (const type of kAudioStarters) window.removeEventListener(type, startAudio, true);
     window.removeEventListener('pointerdown', noteMouse, true);
     window.removeEventListener('touchstart', noteTouches, true);
     if (typeof JSEvents !== 'undefined') JSEvents.removeAllEventListeners();
+    window.removeEventListener('offline', networkGone);
+    window.removeEventListener('online', reconnect);
+    for (const id of connections.keys()) page.connectionForget(id);
     if (audio.context) {
       audio.node.onaudioprocess = null;
       audio.context.close().catch(() => {});
@@ -170,6 +342,7 @@
   };
 
   page.ended = (status, text) => {
+    running = false;
     page.status = status;
     page.suspendAudio();
     page.gameEnded(status, text);

@@ -5,6 +5,7 @@ import { installBar, offerDefaultPicture, say, unsay } from './bar.js';
 import {
   kDefaultLevel, keepLevel, kComputerLevels, levelFromAddress, storedLevel,
 } from './computer.js';
+import { endFriendGame, installFriend, joinArgumentsOfAddress } from './friend.js';
 import {
   dropCachedVersion, keepVersion, loadModule, LoadFailure, mayBeCached,
 } from './loader.js';
@@ -51,8 +52,12 @@ const askedLevel = levelFromAddress();
 // game starts as it always did.
 let computerLevel = askedLevel.level || storedLevel();
 let picture = null;  // the picture's promise: its bytes, or null when there is none
+// The first start joins the room the address names, if any.
+let friendArgumentsAtStart = joinArgumentsOfAddress();
 
-function startGame() {
+// With `friendArguments`, a friend's game online (the desktop's --play-friend or --join);
+// without, the game on this device.
+function startGame(friendArguments = null) {
   consoleText.hidden = true;
   playAgain.hidden = true;
   canvas.hidden = false;
@@ -62,10 +67,17 @@ function startGame() {
   if (page.stop) page.stop();
   page.stop = null;
   const starting = game;
+  if (friendArgumentsAtStart && !friendArguments) friendArguments = friendArgumentsAtStart;
+  friendArgumentsAtStart = null;
+  if (friendArguments) {
+    page.friendGameStarting(friendArguments);
+  } else {
+    endFriendGame();
+  }
   const Module = {
     tumbrix: page,
     // The desktop's option, read by the program's own command line.
-    arguments: computerLevel ? [`--computer=${computerLevel}`] : [],
+    arguments: [...(computerLevel ? [`--computer=${computerLevel}`] : []), ...(friendArguments || [])],
     instantiateWasm(imports, receive) {
       // The game starts in a task of its own, not after the script's in the same one.
       WebAssembly.instantiate(starting.compiled, imports)
@@ -130,6 +142,7 @@ function chooseComputer(level) {
 }
 
 page.gameEnded = (status, text) => {
+  endFriendGame();
   if (text) {
     // A fatal start-up message, as the desktop prints it.
     consoleText.textContent = text;
@@ -171,7 +184,7 @@ async function load() {
   }
   canvas.hidden = false;
   // The game's script runs in a task of its own, not in the one that took the files in.
-  setTimeout(startGame);
+  setTimeout(() => startGame());
 }
 
 // A picture of the player's own, chosen or dropped: kept and played at once, or refused
@@ -235,7 +248,14 @@ function start() {
         `${kComputerLevels.join(', ')}: the computer plays ${computerLevel || kDefaultLevel}.`);
   }
   document.getElementById('try-again').addEventListener('click', load);
-  playAgain.addEventListener('click', startGame);
+  playAgain.addEventListener('click', () => startGame());
+  installFriend(page, (friendArguments) => {
+    if (game) {
+      startGame(friendArguments);
+    } else {
+      friendArgumentsAtStart = friendArguments;  // the game starts with it once loaded
+    }
+  });
   load();
 }
 window.tumbrixFirstScreen.presented.then(() => setTimeout(start));
