@@ -116,8 +116,8 @@ int Play(tumbrix::Program& program, tumbrix::platform::Platform& platform,
   bool playing = true;
   while (playing) {
     playing = program.RunPass();
-    // The computer plays no part in a friend's game: a level chosen meanwhile waits for the
-    // room to end, and is let go.
+    // The computer plays no part in a friend's game (the page starts a game of its own for a
+    // level chosen in its bar); once the room has ended, the game is this device's again.
     if (friend_game.ended()) {
       TakePageRequests(program);
     } else {

@@ -183,6 +183,11 @@ export function installFriend(page, startFriendGame) {
 }
 
 // The game goes on without a room: its notice, link and button go.
+// A friend's game is on this page, or starting.
+export function friendGameOn() {
+  return friendShowing;
+}
+
 export function endFriendGame() {
   if (!friendShowing) return;
   friendShowing = false;

@@ -5,7 +5,9 @@ import { installBar, offerDefaultPicture, say, unsay } from './bar.js';
 import {
   kDefaultLevel, keepLevel, kComputerLevels, levelFromAddress, storedLevel,
 } from './computer.js';
-import { endFriendGame, installFriend, joinArgumentsOfAddress } from './friend.js';
+import {
+  endFriendGame, friendGameOn, installFriend, joinArgumentsOfAddress,
+} from './friend.js';
 import {
   dropCachedVersion, keepVersion, loadModule, LoadFailure, mayBeCached,
 } from './loader.js';
@@ -138,7 +140,12 @@ function chooseComputer(level) {
   computerLevel = level;
   keepLevel(level);
   unsay();
-  if (game && page.status === null && page.request) page.request(level);
+  // A friend's game has no computer: playing it means a game of this device's, the room left.
+  if (game && page.status === null && friendGameOn()) {
+    startGame();
+  } else if (game && page.status === null && page.request) {
+    page.request(level);
+  }
 }
 
 page.gameEnded = (status, text) => {
