@@ -1,6 +1,7 @@
 #include "server/lobby.h"
 
 #include <algorithm>
+#include <boost/asio/ip/address.hpp>
 #include <exception>
 #include <type_traits>
 #include <vector>
@@ -42,6 +43,25 @@ std::optional<ErrorCode> ErrorOfVerdict(online::MoveVerdict verdict) {
   return ErrorCode::BadMessage;
 }
 
+}  // namespace
+
+std::string AddressGroup(std::string_view address) {
+  boost::system::error_code error;
+  const boost::asio::ip::address parsed =
+      boost::asio::ip::make_address(std::string(address), error);
+  if (error || !parsed.is_v6()) return std::string(address);
+  const boost::asio::ip::address_v6 v6 = parsed.to_v6();
+  if (v6.is_v4_mapped()) {
+    return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_string();
+  }
+  // One subscriber holds a whole /64: its addresses count as one.
+  boost::asio::ip::address_v6::bytes_type bytes = v6.to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return boost::asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
+namespace {
+
 Clock::duration Seconds(double seconds) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
@@ -64,7 +84,7 @@ struct Lobby::Room {
   bool joined = false;
   // Taken back from one seat's record: nothing is played until the other seat's record has
   // been heard, or its grace is over, since that one may be further on.
-  bool restoring = false;
+  std::optional<online::Seat> awaited;
   std::array<SeatHold, 2> seats;
   Clock::time_point last_activity;
   Clock::time_point empty_since;
@@ -136,7 +156,7 @@ void Lobby::Handle(Peer& peer, const online::ClientMessage& message, Clock::time
 }
 
 std::optional<ErrorCode> Lobby::RoomLimits(Peer& peer) const {
-  const auto found = rooms_of_address_.find(peer.address());
+  const auto found = rooms_of_address_.find(AddressGroup(peer.address()));
   if (found != rooms_of_address_.end() && found->second >= settings_.rooms_per_address) {
     return ErrorCode::TooManyRooms;
   }
@@ -160,7 +180,7 @@ void Lobby::Create(Peer& peer, Clock::time_point now) {
   if (const auto limit = RoomLimits(peer)) return Refuse(peer, *limit, "create");
   std::string code = RandomRoomCode(settings_.room_prefix);
   while (rooms_.count(code) != 0) code = RandomRoomCode(settings_.room_prefix);
-  Room& room = AddRoom(code, peer.address(),
+  Room& room = AddRoom(code, AddressGroup(peer.address()),
                        online::OnlineGame(RandomSeed(), online::kFirstGameStonesPerPit), now);
   ++counts_.games;
   log_("room " + ShortCode(code) + " created by " + peer.address());
@@ -196,7 +216,7 @@ void Lobby::Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_poi
     SeatHold& hold = room.hold(resume.seat);
     if (hold.presence == Presence::Gone) return Refuse(peer, ErrorCode::SeatGivenUp, "resume");
     if (resume.record) {
-      if (const auto fault = Reconcile(room, *resume.record)) {
+      if (const auto fault = Reconcile(room, resume.seat, *resume.record)) {
         return Refuse(peer, *fault, "resume");
       }
     }
@@ -209,7 +229,7 @@ void Lobby::Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_poi
       old.Drop();
     }
     if (resume.seat == Seat::Second) room.joined = true;
-    room.restoring = false;
+    if (room.awaited == resume.seat) room.awaited.reset();
     log_("room " + ShortCode(room.code) + " seat " +
          std::to_string(online::SeatNumber(resume.seat)) + " resumed by " + peer.address());
     TakeSeat(peer, room, resume.seat, now);
@@ -222,7 +242,7 @@ void Lobby::Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_poi
   std::optional<online::OnlineGame> game =
       online::OnlineGame::Replay(record.seed, record.stones, record.moves);
   if (!game) return Refuse(peer, ErrorCode::BadRecord, "resume");
-  Room& room = AddRoom(resume.room, peer.address(), std::move(*game), now);
+  Room& room = AddRoom(resume.room, AddressGroup(peer.address()), std::move(*game), now);
   room.seq = record.seq;
   room.game_number = record.game;
   room.next_stones = record.next_stones;
@@ -231,7 +251,7 @@ void Lobby::Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_poi
   if (other == Seat::First || room.joined) {
     room.hold(other).presence = Presence::Away;
     room.hold(other).away_since = now;
-    room.restoring = true;
+    room.awaited = other;
   }
   log_("room " + ShortCode(room.code) + " taken back from a record of seat " +
        std::to_string(online::SeatNumber(resume.seat)) + " at move " +
@@ -240,7 +260,8 @@ void Lobby::Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_poi
   Broadcast(room);
 }
 
-std::optional<ErrorCode> Lobby::Reconcile(Room& room, const online::GameRecord& record) {
+std::optional<ErrorCode> Lobby::Reconcile(Room& room, online::Seat seat,
+                                          const online::GameRecord& record) {
   if (record.game < room.game_number) return std::nullopt;  // an older game: the client catches up
   const std::vector<PositionIndex>& held = room.game.moves();
   if (record.game == room.game_number) {
@@ -254,8 +275,9 @@ std::optional<ErrorCode> Lobby::Reconcile(Room& room, const online::GameRecord& 
     }
     if (record.moves.size() <= held.size()) return std::nullopt;
   }
-  // The record is further on than the room: only a room taken back may learn from it.
-  if (!room.restoring) return ErrorCode::RecordMismatch;
+  // The record is further on than the room: only a room taken back may learn from it, and
+  // only from the seat it waits for.
+  if (room.awaited != seat) return ErrorCode::RecordMismatch;
   std::optional<online::OnlineGame> game =
       online::OnlineGame::Replay(record.seed, record.stones, record.moves);
   if (!game) return ErrorCode::BadRecord;
@@ -282,7 +304,7 @@ void Lobby::Act(Peer& peer, const online::ClientMessage& message, Clock::time_po
     if (HoldsNoSeat(room)) EndRoom(room, "both players left", now);
     return;
   }
-  if (room.restoring) return Refuse(peer, ErrorCode::WaitingForFriend, type);
+  if (room.awaited) return Refuse(peer, ErrorCode::WaitingForFriend, type);
   if (const auto* move = std::get_if<online::PlayPit>(&message)) {
     if (move->game != room.game_number || move->ply != room.game.moves().size()) {
       return Refuse(peer, ErrorCode::Stale, type);
@@ -395,11 +417,12 @@ void Lobby::Sweep(Clock::time_point now) {
   for (auto& [code, room_pointer] : rooms_) {
     Room& room = *room_pointer;
     bool changed = false;
-    for (SeatHold& hold : room.seats) {
+    for (const Seat seat : online::kSeats) {
+      SeatHold& hold = room.hold(seat);
       if (hold.presence == Presence::Away &&
           now - hold.away_since >= Seconds(settings_.seat_grace_seconds)) {
         hold.presence = Presence::Gone;
-        room.restoring = false;
+        if (room.awaited == seat) room.awaited.reset();
         changed = true;
       }
     }

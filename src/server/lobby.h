@@ -18,6 +18,10 @@ namespace tumbrix::server {
 
 using Clock = std::chrono::steady_clock;
 
+// The addresses that count as one client for the rooms it may hold: an IPv4 address (also when
+// mapped into IPv6), or an IPv6 address's /64.
+std::string AddressGroup(std::string_view address);
+
 class Peer {
  public:
   virtual ~Peer() = default;
@@ -72,7 +76,8 @@ class Lobby {
   void Join(Peer& peer, const online::JoinRoom& join, Clock::time_point now);
   void Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_point now);
   void Act(Peer& peer, const online::ClientMessage& message, Clock::time_point now);
-  std::optional<online::ErrorCode> Reconcile(Room& room, const online::GameRecord& record);
+  std::optional<online::ErrorCode> Reconcile(Room& room, online::Seat seat,
+                                             const online::GameRecord& record);
   std::optional<online::ErrorCode> RoomLimits(Peer& peer) const;
   Room& AddRoom(std::string code, const std::string& address, online::OnlineGame game,
                 Clock::time_point now);

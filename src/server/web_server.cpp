@@ -1,8 +1,10 @@
 #include "server/web_server.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -26,10 +28,23 @@ namespace {
 constexpr std::size_t kRequestHeaderLimit = 8192;
 constexpr std::size_t kRequestBodyLimit = 1024;
 constexpr double kLongestSweepSeconds = 1.0;
+// Connections over the limit that are told so at once; any more are just closed.
+constexpr std::size_t kMostRefusedAtOnce = 256;
+constexpr std::string_view kServerFullAnswer =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 12\r\n"
+    "Connection: close\r\n\r\nserver_full\n";
 
 std::chrono::steady_clock::duration Seconds(double seconds) {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(seconds));
+}
+
+// An IPv4 client of a socket bound to "::" shows as an IPv4 address mapped into IPv6.
+net::ip::address Plain(const net::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+  }
+  return address;
 }
 
 }  // namespace
@@ -45,6 +60,7 @@ struct WebServer::Shared {
   SeatKeys keys;
   Lobby lobby;
   std::size_t connections = 0;
+  std::size_t refused_connections = 0;
 
   // The client's address: the connection's, or the forwarded one from a trusted proxy.
   std::string ClientAddress(const tcp::socket& socket,
@@ -52,7 +68,7 @@ struct WebServer::Shared {
     beast::error_code error;
     const tcp::endpoint remote = socket.remote_endpoint(error);
     if (error) return "unknown";
-    std::string address = remote.address().to_string();
+    std::string address = Plain(remote.address()).to_string();
     const auto& proxies = settings.trusted_proxies;
     if (std::find(proxies.begin(), proxies.end(), address) == proxies.end()) return address;
     const auto forwarded = request.find("X-Forwarded-For");
@@ -64,7 +80,7 @@ struct WebServer::Shared {
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
     const net::ip::address parsed = net::ip::make_address(std::string(value), error);
-    return error ? address : parsed.to_string();
+    return error ? address : Plain(parsed).to_string();
   }
 };
 
@@ -229,6 +245,57 @@ class PlaySession : public Peer, public std::enable_shared_from_this<PlaySession
   bool closed_ = false;
 };
 
+// A connection over the limit: told so before its request is read, then let go once the client
+// has closed its end, or after the handshake time, so that the answer is not lost to a reset.
+class RefusedConnection : public std::enable_shared_from_this<RefusedConnection> {
+ public:
+  RefusedConnection(std::shared_ptr<WebServer::Shared> shared, tcp::socket socket)
+      : shared_(std::move(shared)),
+        socket_(std::move(socket)),
+        timer_(socket_.get_executor()),
+        patience_(Seconds(shared_->settings.handshake_seconds)) {
+    ++shared_->refused_connections;
+  }
+  RefusedConnection(const RefusedConnection&) = delete;
+  RefusedConnection& operator=(const RefusedConnection&) = delete;
+  ~RefusedConnection() { --shared_->refused_connections; }
+
+  void Start() {
+    timer_.expires_after(patience_);
+    timer_.async_wait([self = shared_from_this()](beast::error_code) {
+      beast::error_code ignored;
+      self->socket_.close(ignored);
+    });
+    net::async_write(socket_, net::buffer(kServerFullAnswer),
+                     [self = shared_from_this()](beast::error_code error, std::size_t) {
+                       if (error) return self->End();
+                       beast::error_code ignored;
+                       self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+                       self->Drain();
+                     });
+  }
+
+ private:
+  void Drain() {
+    socket_.async_read_some(net::buffer(discard_),
+                            [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              if (error) return self->End();
+                              self->Drain();
+                            });
+  }
+  void End() {
+    timer_.cancel();
+    beast::error_code ignored;
+    socket_.close(ignored);
+  }
+
+  std::shared_ptr<WebServer::Shared> shared_;
+  tcp::socket socket_;
+  net::steady_timer timer_;
+  std::chrono::steady_clock::duration patience_;
+  std::array<char, 512> discard_{};
+};
+
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(std::shared_ptr<WebServer::Shared> shared, tcp::socket socket)
@@ -351,8 +418,9 @@ void WebServer::Accept() {
     if (!error) {
       if (shared_->connections >= shared_->settings.max_connections) {
         shared_->log("refused a connection: server_full");
-        beast::error_code ignored;
-        socket.close(ignored);
+        if (shared_->refused_connections < kMostRefusedAtOnce) {
+          std::make_shared<RefusedConnection>(shared_, std::move(socket))->Start();
+        }
       } else {
         std::make_shared<HttpSession>(shared_, std::move(socket))->Read();
       }

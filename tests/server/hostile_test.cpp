@@ -275,6 +275,19 @@ TEST_F(RoomsFromOneAddress, AreLimitedBehindATrustedProxy) {
   EXPECT_EQ(CreateRoom(server.port(), "198.51.100.7").welcome.seat, Seat::First);
 }
 
+TEST_F(RoomsFromOneAddress, AreCountedByTheForwardedAddressOnEveryNetwork) {
+  // Bound to every network, the server sees 127.0.0.1 mapped into IPv6: still the proxy.
+  ServerProcess server(
+      scratch_, {"--address=::", "--trusted-proxy=127.0.0.1", "--rooms-per-address=1"}, kSecret);
+  CreateRoom(server.port(), "198.51.100.1");
+  CreateRoom(server.port(), "198.51.100.2");
+  PlayClient again(server.port(), "198.51.100.2");
+  again.Send(online::CreateRoom{});
+  EXPECT_EQ(again.ExpectRefusal().code, online::ErrorCode::TooManyRooms);
+  EXPECT_NE(server.Log().find("refused too_many_rooms (create) from 198.51.100.2"),
+            std::string::npos);
+}
+
 TEST_F(RoomsFromOneAddress, AreCountedByTheConnectionWhenNoProxyIsTrusted) {
   ServerProcess server(scratch_, {"--rooms-per-address=2"}, kSecret);
   CreateRoom(server.port(), "198.51.100.1");

@@ -15,6 +15,8 @@ using online::Seat;
 
 class RecordingPeer final : public Peer {
  public:
+  RecordingPeer() = default;
+  explicit RecordingPeer(std::string address) : address_(std::move(address)) {}
   void Deliver(std::string text) override { heard.push_back(std::move(text)); }
   void Drop() override { dropped = true; }
   const std::string& address() const override { return address_; }
@@ -182,6 +184,67 @@ TEST_F(LobbyTest, ARoomItHoldsLearnsNothingNewFromARecord) {
     Say(first_, online::ChooseStones{3}, 1);
     EXPECT_EQ(second_.LastState().record.moves, state.record.moves);
   }
+}
+
+TEST_F(LobbyTest, ARoomTakenBackWaitsForTheOtherSeatOnlyThroughItsGrace) {
+  const online::Welcome welcome = MakeRoom();
+  // Three stones from pit 10 end in pit 13: Player #2 to move.
+  Say(first_, online::PlayPit{1, 0, 10});
+  const online::GameRecord record = first_.LastState().record;
+  const online::ClientMessage resume =
+      online::ResumeSeat{welcome.room, Seat::First, welcome.token, record};
+  const online::ClientMessage move = online::PlayPit{1, 1, 12};
+
+  // Another server with the same secret, which has never held the room.
+  Lobby restarted(settings_, keys_, [](const std::string&) {});
+  RecordingPeer back;
+  restarted.Arrive(back, At(1));
+  restarted.Receive(back, online::Serialise(resume), At(1));
+  const online::RoomState state = back.LastState();
+  EXPECT_EQ(state.record.moves, record.moves);
+  EXPECT_EQ(state.turn, Seat::Second);
+  EXPECT_EQ(state.presence, (std::array{Presence::Here, Presence::Away}));
+  restarted.Receive(back, online::Serialise(move), At(2));
+  EXPECT_EQ(back.LastError(), "waiting_for_friend");
+
+  // Coming back again on a new connection does not end the wait.
+  RecordingPeer again;
+  restarted.Arrive(again, At(3));
+  restarted.Receive(again, online::Serialise(resume), At(3));
+  restarted.Depart(back, At(3));
+  again.heard.clear();
+  restarted.Receive(again, online::Serialise(move), At(4));
+  EXPECT_EQ(again.LastError(), "waiting_for_friend");
+
+  // The friend's grace over, the room goes on without its record: the move is now judged.
+  restarted.Sweep(At(1 + settings_.seat_grace_seconds));
+  EXPECT_EQ(again.LastState().presence[1], Presence::Gone);
+  restarted.Receive(again, online::Serialise(move), At(12));
+  EXPECT_EQ(again.LastError(), "not_your_turn");
+}
+
+TEST(AddressGroup, CountsAnIpv6SubscriberByItsSlash64) {
+  EXPECT_EQ(AddressGroup("192.0.2.7"), "192.0.2.7");
+  EXPECT_EQ(AddressGroup("::ffff:192.0.2.7"), "192.0.2.7");
+  EXPECT_EQ(AddressGroup("2001:db8:1:2:aaaa:bbbb:cccc:dddd"), "2001:db8:1:2::/64");
+  EXPECT_EQ(AddressGroup("2001:db8:1:2::1"), AddressGroup("2001:db8:1:2:ffff::9"));
+  EXPECT_NE(AddressGroup("2001:db8:1:2::1"), AddressGroup("2001:db8:1:3::1"));
+}
+
+TEST_F(LobbyTest, RoomsFromOneSlash64AreCountedTogether) {
+  settings_.rooms_per_address = 2;
+  std::vector<std::unique_ptr<RecordingPeer>> peers;
+  auto create = [&](const std::string& address) {
+    peers.push_back(std::make_unique<RecordingPeer>(address));
+    lobby_.Arrive(*peers.back(), At(0));
+    Say(*peers.back(), online::CreateRoom{});
+    return peers.back()->LastError();
+  };
+  EXPECT_EQ(create("2001:db8:0:1::1"), "");
+  EXPECT_EQ(create("2001:db8:0:1::2"), "");
+  EXPECT_EQ(create("2001:db8:0:1:ffff::3"), "too_many_rooms");
+  EXPECT_EQ(create("2001:db8:0:2::1"), "");
+  EXPECT_EQ(lobby_.Counts().rooms, 3u);
 }
 
 TEST_F(LobbyTest, NoLogLineHoldsATokenOrAWholeCode) {

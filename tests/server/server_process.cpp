@@ -50,7 +50,7 @@ ServerProcess::ServerProcess(const ScratchFolder& scratch, std::vector<std::stri
   launch.output_file = out_path_;
   launch.error_file = log_path_;
   process_ = std::make_unique<ChildProcess>(Program(launch));
-  const std::regex serving("http://127\\.0\\.0\\.1:([0-9]+)/");
+  const std::regex serving("http://(?:127\\.0\\.0\\.1|\\[::\\]):([0-9]+)/");
   std::smatch match;
   std::string out;
   const bool up = WaitFor([&] {

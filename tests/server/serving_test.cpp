@@ -119,13 +119,13 @@ TEST_F(HeldConnections, ASilentClientThatAnswersNoPingIsDropped) {
 }
 
 TEST_F(HeldConnections, AClientThatAnswersPingsStaysWhileSeated) {
-  ServerProcess server(scratch_, With({"--idle-seconds=0.4"}), kSecret);
+  ServerProcess server(scratch_, With({"--idle-seconds=1"}), kSecret);
   PlayClient player(server.port());
   player.Send(online::CreateRoom{});
   EXPECT_EQ(player.ExpectWelcome().seat, online::Seat::First);
   player.ExpectState();
-  // Reading answers the pings: a second of them passes with the connection kept.
-  EXPECT_FALSE(player.ReceiveText(std::chrono::milliseconds(1200)));
+  // Reading answers the pings: three idle times pass with the connection kept.
+  EXPECT_FALSE(player.ReceiveText(std::chrono::milliseconds(3000)));
   EXPECT_FALSE(player.closed());
 }
 
@@ -150,7 +150,9 @@ TEST_F(HeldConnections, ConnectionsOverTheLimitAreRefused) {
   PlayClient first(server.port());
   PlayClient second(server.port());
   PlayClient third(server.port());
-  EXPECT_EQ(HttpExchange(server.port(), "GET / HTTP/1.1\r\nHost: x\r\n\r\n"), "");
+  const std::string answer = HttpExchange(server.port(), "GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_NE(answer.find("server_full"), std::string::npos);
   EXPECT_NE(server.Log().find("refused a connection: server_full"), std::string::npos);
   third.Cut();
   EXPECT_TRUE(WaitFor([&] { return server.Status("connections") == 3; }));
