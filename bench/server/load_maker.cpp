@@ -4,12 +4,18 @@
 // the refused and the lost, and says how busy it was itself. It forks processes of its own, one
 // thread each, so that it is not the bottleneck and each stays within its open-file limit.
 //
-//   tumbrix_server_load --kind=server|relay --port=P --games=N --processes=K --out=PREFIX
-//                       [--warm-up=S] [--seconds=S] [--interval=S]
+//   tumbrix_server_load --kind=server|relay --ports=P[,P...] --games=N --processes=K
+//                       --out=PREFIX [--warm-up=S] [--seconds=S] [--interval=S]
+// With several ports, the servers behind them are named by the room prefixes 0, 1, ...: new
+// rooms go to each in turn, and a room's code names its server, as nginx routes them. Each
+// process connects from an address of its own in 127.0.0.0/8, so that the connections of all
+// of them are not held to one address's ephemeral ports.
 // Each process prints "ready GAMES" once its games are set up, waits for one byte on the
 // standard input, plays, and writes its figures to PREFIX.K: a line of "key=value" pairs, then
 // the buckets of its latencies. bench/server/run adds them up.
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +59,7 @@ constexpr double kDrainSeconds = 5;
 
 struct Options {
   bool relay = false;
-  unsigned short port = 0;
+  std::vector<unsigned short> ports;
   int games = 0;
   int processes = 1;
   double warm_up = 6;
@@ -85,6 +91,7 @@ double CpuSeconds() {
 
 struct Process {
   net::io_context io;
+  net::ip::address_v4 source;
   Options options;
   Figures figures;
   bool measuring = false;
@@ -101,13 +108,26 @@ class Connection {
   using OnEnd = std::function<void()>;
   explicit Connection(net::io_context& io) : stream_(io) {}
 
-  void Open(const std::string& target, std::function<void(bool)> done) {
+  void Open(std::size_t server, const std::string& target, std::function<void(bool)> done) {
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = std::chrono::seconds(60);
     timeout.idle_timeout = websocket::stream_base::none();
     timeout.keep_alive_pings = false;
     stream_.set_option(timeout);
-    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), process->options.port);
+    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"),
+                                 process->options.ports[server % process->options.ports.size()]);
+    tcp::socket& socket = beast::get_lowest_layer(stream_).socket();
+    beast::error_code failed;
+    socket.open(tcp::v4(), failed);
+    // The port is picked at connect, for the whole address pair: many more than one bind allows.
+    const int no_port = 1;
+    ::setsockopt(socket.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &no_port,
+                 sizeof no_port);
+    if (!failed) socket.bind(tcp::endpoint(process->source, 0), failed);
+    if (failed) {
+      net::post(socket.get_executor(), [done] { done(false); });
+      return;
+    }
     beast::get_lowest_layer(stream_).async_connect(
         endpoint, [this, target, done](beast::error_code error) {
           if (error) return done(false);
@@ -183,23 +203,30 @@ int FirstLegalPit(const online::RoomState& state) {
   return first;
 }
 
+// The server that holds a room: the one its code's first digit names.
+std::size_t ServerOfRoom(const std::string& room) {
+  if (process->options.ports.size() == 1) return 0;
+  return static_cast<std::size_t>(std::stoi(room.substr(0, 1), nullptr, 16));
+}
+
 class Game {
  public:
-  Game() : timer_(process->io) {
+  explicit Game(std::size_t number) : number_(number), timer_(process->io) {
     for (auto& seat : seats_) seat = std::make_unique<Connection>(process->io);
   }
 
   void SetUp(std::function<void(bool)> done) {
     set_up_ = std::move(done);
     if (process->options.relay) {
-      room_ = RandomHex(32);
-      OpenSeat(0, "/play?room=" + room_, [this](bool ok) {
+      // The relay's rooms are the load maker's own, named for their relay in the same way.
+      room_ = "0123456789abcdef"[number_ % process->options.ports.size()] + RandomHex(31);
+      OpenSeat(0, ServerOfRoom(room_), "/play?room=" + room_, [this](bool ok) {
         if (!ok) return Finish(false);
-        OpenSeat(1, "/play?room=" + room_, [this](bool ok2) { Finish(ok2); });
+        OpenSeat(1, ServerOfRoom(room_), "/play?room=" + room_, [this](bool ok2) { Finish(ok2); });
       });
       return;
     }
-    OpenSeat(0, "/play", [this](bool ok) {
+    OpenSeat(0, number_, "/play", [this](bool ok) {
       if (!ok) return Finish(false);
       seats_[0]->Send(online::Serialise(online::ClientMessage(online::CreateRoom{})));
     });
@@ -220,8 +247,9 @@ class Game {
   bool pending() const { return pending_ && counted_; }
 
  private:
-  void OpenSeat(int seat, const std::string& target, std::function<void(bool)> done) {
-    seats_[static_cast<std::size_t>(seat)]->Open(target, [this, seat, done](bool ok) {
+  void OpenSeat(int seat, std::size_t server, const std::string& target,
+                std::function<void(bool)> done) {
+    seats_[static_cast<std::size_t>(seat)]->Open(server, target, [this, seat, done](bool ok) {
       if (ok) {
         seats_[static_cast<std::size_t>(seat)]->Listen(
             [this, seat](std::string_view text) { Receive(seat, text); }, [this] { Dropped(); });
@@ -251,7 +279,7 @@ class Game {
     if (const auto* welcome = std::get_if<online::Welcome>(&*message)) {
       if (seat == 0) {
         room_ = welcome->room;
-        OpenSeat(1, "/play?room=" + room_, [this](bool ok) {
+        OpenSeat(1, ServerOfRoom(room_), "/play?room=" + room_, [this](bool ok) {
           if (!ok) return Finish(false);
           seats_[1]->Send(online::Serialise(online::ClientMessage(online::JoinRoom{room_})));
         });
@@ -332,6 +360,7 @@ class Game {
     seats_[static_cast<std::size_t>(mover)]->Send(online::Serialise(online::ClientMessage(move)));
   }
 
+  std::size_t number_;
   std::array<std::unique_ptr<Connection>, 2> seats_;
   net::steady_timer timer_;
   std::function<void(bool)> set_up_;
@@ -351,9 +380,13 @@ class Game {
 int RunShare(const Options& options, int games, int index) {
   Process here;
   here.options = options;
+  here.source = net::ip::address_v4(net::ip::address_v4::uint_type{0x7f000000u} +
+                                    static_cast<net::ip::address_v4::uint_type>(2 + index % 250));
   process = &here;
   std::vector<std::unique_ptr<Game>> all;
-  for (int i = 0; i < games; ++i) all.push_back(std::make_unique<Game>());
+  for (int i = 0; i < games; ++i) {
+    all.push_back(std::make_unique<Game>(static_cast<std::size_t>(index + i * options.processes)));
+  }
 
   // Set up, a few at a time.
   std::size_t next = 0;
@@ -430,8 +463,11 @@ int main(int argc, char** argv) {
       options.relay = false;
     } else if (argument.rfind("--out=", 0) == 0) {
       options.out = argument.substr(6);
-    } else if (ReadOption(argument, "--port", number)) {
-      options.port = static_cast<unsigned short>(number);
+    } else if (argument.rfind("--ports=", 0) == 0) {
+      std::istringstream list(argument.substr(8));
+      for (std::string port; std::getline(list, port, ',');) {
+        options.ports.push_back(static_cast<unsigned short>(std::stoi(port)));
+      }
     } else if (ReadOption(argument, "--games", number)) {
       options.games = static_cast<int>(number);
     } else if (ReadOption(argument, "--processes", number)) {
@@ -447,8 +483,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.port == 0 || options.games <= 0 || options.out.empty()) {
-    std::cerr << "tumbrix_server_load: --port, --games and --out are needed\n";
+  if (options.ports.empty() || options.games <= 0 || options.out.empty()) {
+    std::cerr << "tumbrix_server_load: --ports, --games and --out are needed\n";
     return 2;
   }
   // One process for each share; each reads its own byte from the shared standard input, which

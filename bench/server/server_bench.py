@@ -36,7 +36,7 @@ def threads(pid):
     return len(os.listdir(f"/proc/{pid}/task"))
 
 
-def start_side(kind, server, relay, games, scratch):
+def start_side(kind, server, relay, games, scratch, index):
     if kind == "server":
         secret = os.path.join(scratch, "secret")
         with open(secret, "w") as out:
@@ -45,7 +45,7 @@ def start_side(kind, server, relay, games, scratch):
         os.makedirs(os.path.join(scratch, "web"), exist_ok=True)
         command = [server, "--port=0", f"--web-folder={scratch}/web", f"--secret-file={secret}",
                    f"--max-rooms={games + 10}", f"--max-connections={2 * games + 20}",
-                   f"--rooms-per-address={games + 10}"]
+                   f"--rooms-per-address={games + 10}", f"--room-prefix={index:x}"]
         pattern = re.compile(r"http://127\.0\.0\.1:(\d+)/")
     else:
         command = ["node", relay, "0"]
@@ -76,41 +76,46 @@ def percentile(buckets, total, fraction):
     return float("nan")
 
 
-def measure(kind, programs, games, seconds):
+def measure(kind, programs, games, seconds, sides):
+    """One run: `sides` processes of the kind (each room on the one its code names), the load
+    maker against them, the figures added up."""
     server, load, relay = programs
     with tempfile.TemporaryDirectory() as scratch:
-        side, port = start_side(kind, server, relay, games, scratch)
+        started = []
         try:
+            for index in range(sides):
+                started.append(start_side(kind, server, relay, -(-games // sides), scratch, index))
             time.sleep(0.5)
-            idle_kb = rss_kb(side.pid)
+            pids = [side.pid for side, _ in started]
+            idle_kb = sum(rss_kb(pid) for pid in pids)
             processes = max(2, -(-games // GAMES_A_LOAD_PROCESS))
             out = os.path.join(scratch, "figures")
+            ports = ",".join(str(port) for _, port in started)
             maker = subprocess.Popen(
-                [load, f"--kind={kind}", f"--port={port}", f"--games={games}",
+                [load, f"--kind={kind}", f"--ports={ports}", f"--games={games}",
                  f"--processes={processes}", f"--out={out}", f"--warm-up={WARM_UP_SECONDS}",
                  f"--seconds={seconds}"],
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-            ready = 0
             for _ in range(processes):
-                line = maker.stdout.readline()
-                if not line.startswith("ready"):
+                if not maker.stdout.readline().startswith("ready"):
                     break
-                ready += int(line.split()[1])
             maker.stdin.write("g" * processes)
             maker.stdin.flush()
             time.sleep(WARM_UP_SECONDS)
-            cpu_before = cpu_seconds(side.pid)
+            cpu_before = [cpu_seconds(pid) for pid in pids]
             time.sleep(seconds)
-            cpu = (cpu_seconds(side.pid) - cpu_before) / seconds
-            held_kb = rss_kb(side.pid)
-            side_threads = threads(side.pid)
+            cpus = [(cpu_seconds(pid) - before) / seconds for pid, before in zip(pids, cpu_before)]
+            held_kb = sum(rss_kb(pid) for pid in pids)
+            side_threads = sum(threads(pid) for pid in pids)
             maker.wait(timeout=seconds + 60)
         finally:
-            side.terminate()
-            try:
-                side.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                side.kill()
+            for side, _ in started:
+                side.terminate()
+            for side, _ in started:
+                try:
+                    side.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    side.kill()
         figures = {"games": 0, "sent": 0, "answered": 0, "refused": 0, "cpu": 0.0, "window": 0.0}
         busiest = 0.0
         buckets = {}
@@ -126,10 +131,10 @@ def measure(kind, programs, games, seconds):
                 buckets[int(bucket)] = buckets.get(int(bucket), 0) + int(count)
         answered = int(figures["answered"])
         return {
-            "games": int(figures["games"]), "asked": games, "ready": ready,
+            "games": int(figures["games"]), "asked": games, "sides": sides,
             "median": percentile(buckets, answered, 0.5),
             "p99": percentile(buckets, answered, 0.99),
-            "cpu": cpu * 100, "threads": side_threads,
+            "cpu": sum(cpus) * 100, "busiest_side": max(cpus) * 100, "threads": side_threads,
             "kb_a_game": (held_kb - idle_kb) / max(1, int(figures["games"])),
             "refused": int(figures["refused"]) + (games - int(figures["games"])),
             "lost": int(figures["sent"]) - answered, "sent": int(figures["sent"]),
@@ -149,41 +154,44 @@ def main():
     seconds = float(seconds)
     files = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
     fit = (files - SPARE_DESCRIPTORS) // 2 // 100 * 100
-    print(f"open files a process: {files} (hard limit), so at most {fit} games on one process")
+    print(f"open files a process: {files} (its hard limit here), so at most {fit} games a "
+          "process; beyond, each side runs as several processes, each room on the one its "
+          "code names (as nginx routes them)")
     if fit not in levels and any(level > fit for level in levels):
         levels = sorted(set([level for level in levels if level < fit] + [fit]
                             + [level for level in levels if level > fit]))
     results = {"server": {}, "relay": {}}
-    print(f"{'games':>7} {'side':<7} {'median ms':>9} {'p99 ms':>8} {'CPU %':>6} "
-          f"{'threads':>7} {'KB/game':>8} {'refused':>7} {'lost':>6} {'moves':>7} "
-          f"{'load busy %':>12}")
+    print(f"{'games':>7} {'side':<10} {'median ms':>9} {'p99 ms':>8} {'CPU %':>6} "
+          f"{'busiest %':>9} {'threads':>7} {'KB/game':>8} {'refused':>7} {'lost':>6} "
+          f"{'moves':>7}  load maker busy %")
     for level in levels:
+        sides = -(-level // fit)
         for kind in ("server", "relay"):
-            if level > fit:
-                print(f"{level:>7} {kind:<7} not run: {2 * level} connections exceed the "
-                      f"{files} open files a process may have here")
-                results[kind][level] = None
-                continue
+            name = kind if sides == 1 else f"{kind} x{sides}"
             try:
-                result = measure(kind, (server, load, relay), level, seconds)
+                result = measure(kind, (server, load, relay), level, seconds, sides)
             except (RuntimeError, OSError, subprocess.TimeoutExpired, ValueError) as error:
-                print(f"{level:>7} {kind:<7} failed: {error}")
+                print(f"{level:>7} {name:<10} failed: {error}")
                 results[kind][level] = None
                 continue
             results[kind][level] = result
-            print(f"{level:>7} {kind:<7} {result['median']:>9.2f} {result['p99']:>8.2f} "
-                  f"{result['cpu']:>6.1f} {result['threads']:>7} {result['kb_a_game']:>8.1f} "
-                  f"{result['refused']:>7} {result['lost']:>6} {result['sent']:>7} "
-                  f"{result['load_busy'] / result['load_processes']:>5.1f} mean, "
-                  f"{result['load_busiest']:.0f} max of {result['load_processes']}", flush=True)
+            print(f"{level:>7} {name:<10} {result['median']:>9.2f} {result['p99']:>8.2f} "
+                  f"{result['cpu']:>6.1f} {result['busiest_side']:>9.1f} {result['threads']:>7} "
+                  f"{result['kb_a_game']:>8.1f} {result['refused']:>7} {result['lost']:>6} "
+                  f"{result['sent']:>7}  {result['load_busy'] / result['load_processes']:.1f} "
+                  f"mean, {result['load_busiest']:.0f} at most, of {result['load_processes']} "
+                  "processes", flush=True)
     best = {kind: max([level for level, r in results[kind].items() if held(r)], default=0)
             for kind in results}
+    one = {kind: max([level for level, r in results[kind].items()
+                      if held(r) and r["sides"] == 1], default=0) for kind in results}
     both = [level for level in levels if held(results["server"].get(level))
             and held(results["relay"].get(level))]
-    server_threads = max([r["threads"] for r in results["server"].values() if r], default=1)
     ratio = best["server"] / best["relay"] if best["relay"] else float("inf")
-    print(f"server threads: {server_threads}; games held on one server thread: {best['server']}"
-          + ("" if server_threads == 1 else f", on all {server_threads}: {best['server']}"))
+    most = results["server"].get(best["server"])
+    threads_used = most["threads"] if most else 1
+    print(f"games held on one server thread: {one['server']}; on all {threads_used} "
+          f"(one a process): {best['server']}; relay on one process: {one['relay']}")
     if both:
         largest = max(both)
         memory = (f"server {results['server'][largest]['kb_a_game']:.1f} KB, "
