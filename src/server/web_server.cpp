@@ -9,7 +9,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
-#include <deque>
+#include <list>
 #include <string>
 
 #include "online/json_text.h"
@@ -236,7 +236,8 @@ class PlaySession : public Peer, public std::enable_shared_from_this<PlaySession
   websocket::stream<beast::tcp_stream> stream_;
   std::string address_;
   beast::flat_buffer buffer_;
-  std::deque<std::string> queue_;
+  // A list, which costs nothing while empty, as nearly every connection's is.
+  std::list<std::string> queue_;
   double tokens_ = 0;
   std::chrono::steady_clock::time_point last_refill_;
   bool arrived_ = false;
