@@ -36,7 +36,7 @@ def threads(pid):
     return len(os.listdir(f"/proc/{pid}/task"))
 
 
-def start_side(kind, server, relay, games, scratch, index):
+def start_side(kind, server, relay, games, scratch, index, interval):
     if kind == "server":
         secret = os.path.join(scratch, "secret")
         with open(secret, "w") as out:
@@ -45,7 +45,9 @@ def start_side(kind, server, relay, games, scratch, index):
         os.makedirs(os.path.join(scratch, "web"), exist_ok=True)
         command = [server, "--port=0", f"--web-folder={scratch}/web", f"--secret-file={secret}",
                    f"--max-rooms={games + 10}", f"--max-connections={2 * games + 20}",
-                   f"--rooms-per-address={games + 10}", f"--room-prefix={index:x}"]
+                   f"--rooms-per-address={games + 10}", f"--room-prefix={index:x}",
+                   # Faster games than the players' own pace are the bench's, not a flood.
+                   f"--messages-per-second={max(10.0, 4 / interval)}"]
         pattern = re.compile(r"http://127\.0\.0\.1:(\d+)/")
     else:
         command = ["node", relay, "0"]
@@ -76,7 +78,7 @@ def percentile(buckets, total, fraction):
     return float("nan")
 
 
-def measure(kind, programs, games, seconds, sides):
+def measure(kind, programs, games, seconds, sides, interval=2.0):
     """One run: `sides` processes of the kind (each room on the one its code names), the load
     maker against them, the figures added up."""
     server, load, relay = programs
@@ -84,7 +86,8 @@ def measure(kind, programs, games, seconds, sides):
         started = []
         try:
             for index in range(sides):
-                started.append(start_side(kind, server, relay, -(-games // sides), scratch, index))
+                started.append(start_side(kind, server, relay, -(-games // sides), scratch, index,
+                                          interval))
             time.sleep(0.5)
             pids = [side.pid for side, _ in started]
             idle_kb = sum(rss_kb(pid) for pid in pids)
@@ -94,7 +97,7 @@ def measure(kind, programs, games, seconds, sides):
             maker = subprocess.Popen(
                 [load, f"--kind={kind}", f"--ports={ports}", f"--games={games}",
                  f"--processes={processes}", f"--out={out}", f"--warm-up={WARM_UP_SECONDS}",
-                 f"--seconds={seconds}"],
+                 f"--seconds={seconds}", f"--interval={interval}"],
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             for _ in range(processes):
                 if not maker.stdout.readline().startswith("ready"):
@@ -149,8 +152,9 @@ def held(result):
 
 
 def main():
-    server, load, relay, levels, seconds = sys.argv[1:6]
+    server, load, relay, levels, seconds, speeds = sys.argv[1:7]
     levels = [int(level) for level in levels.split(",")]
+    speeds = [float(interval) for interval in speeds.split(",") if interval]
     seconds = float(seconds)
     files = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
     fit = (files - SPARE_DESCRIPTORS) // 2 // 100 * 100
@@ -181,6 +185,28 @@ def main():
                   f"{result['sent']:>7}  {result['load_busy'] / result['load_processes']:.1f} "
                   f"mean, {result['load_busiest']:.0f} at most, of {result['load_processes']} "
                   "processes", flush=True)
+    # What one process holds when its games go faster: each interval's moves as many games at
+    # the players' pace (9,900 games at a move every 0.5 s weigh as much as 39,600).
+    pace = {"server": 0, "relay": 0}
+    if fit in levels and speeds:
+        print(f"one process, {fit} games, faster moves (as games at a move every 2 s):")
+        for interval in speeds:
+            weight = int(fit * 2 / interval)
+            for kind in ("server", "relay"):
+                try:
+                    result = measure(kind, (server, load, relay), fit, seconds, 1, interval)
+                except (RuntimeError, OSError, subprocess.TimeoutExpired, ValueError) as error:
+                    print(f"{weight:>7} {kind:<10} failed: {error}")
+                    continue
+                if held(result):
+                    pace[kind] = max(pace[kind], weight)
+                print(f"{weight:>7} {kind:<10} {result['median']:>9.2f} {result['p99']:>8.2f} "
+                      f"{result['cpu']:>6.1f} {'':>9} {result['threads']:>7} "
+                      f"{result['kb_a_game']:>8.1f} {result['refused']:>7} {result['lost']:>6} "
+                      f"{result['sent']:>7}  a move every {interval} s, load maker "
+                      f"{result['load_busiest']:.0f}% at most", flush=True)
+        print(f"as games on one process, p99 under 50 ms: server {pace['server']}, "
+              f"relay {pace['relay']}")
     best = {kind: max([level for level, r in results[kind].items() if held(r)], default=0)
             for kind in results}
     one = {kind: max([level for level, r in results[kind].items()
