@@ -21,6 +21,9 @@ inline constexpr std::size_t kKeyedHashLength = 64;
 inline constexpr std::int16_t kFewestStonesPerPitOnline = 3;
 inline constexpr std::int16_t kMostStonesPerPitOnline = 6;
 inline constexpr std::int16_t kFirstGameStonesPerPit = 3;
+// Every client message the protocol allows fits in this many bytes, a resume with the longest
+// record included: a server's limit on a message is never below it.
+inline constexpr std::size_t kLongestClientMessage = 4096;
 
 // Every reason a message is refused. The names are the protocol's stable codes.
 enum class ErrorCode {

@@ -1,5 +1,7 @@
 #include "server/settings.h"
 
+#include "online/protocol.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -21,8 +23,9 @@ constexpr std::size_t kLongestRoomPrefix = 8;
 
 struct Option {
   std::string_view name;
-  std::string_view help;
+  std::string help;
   std::function<bool(ServerSettings&, const std::string&)> set;
+  // The setting's value as the help shows it; empty for none.
   std::function<std::string(const ServerSettings&)> show;
 };
 
@@ -36,10 +39,33 @@ bool ReadNumber(const std::string& text, T& out, T lowest, T highest) {
 }
 
 template <typename T>
-std::string NumberText(T value) {
+std::string Shown(T value) {
   std::ostringstream out;
   out << value;
   return out.str();
+}
+
+template <typename T>
+Option Number(std::string_view name, std::string help, T ServerSettings::*field, T lowest,
+              T highest) {
+  return {name, std::move(help),
+          [=](ServerSettings& s, const std::string& v) {
+            return ReadNumber(v, s.*field, lowest, highest);
+          },
+          [=](const ServerSettings& s) { return Shown(s.*field); }};
+}
+
+Option Seconds(std::string_view name, std::string help, double ServerSettings::*field) {
+  return Number(name, std::move(help), field, 0.01, 30.0 * 86400);
+}
+
+Option Text(std::string_view name, std::string help, std::string ServerSettings::*field) {
+  return {name, std::move(help),
+          [=](ServerSettings& s, const std::string& v) {
+            s.*field = v;
+            return !v.empty();
+          },
+          [=](const ServerSettings& s) { return s.*field; }};
 }
 
 bool IsHexDigits(const std::string& text) {
@@ -47,107 +73,61 @@ bool IsHexDigits(const std::string& text) {
 }
 
 std::vector<Option> Options() {
-  auto count = [](std::size_t ServerSettings::*field, std::size_t lowest, std::size_t highest) {
-    return std::pair{std::function<bool(ServerSettings&, const std::string&)>(
-                         [=](ServerSettings& s, const std::string& v) {
-                           return ReadNumber(v, s.*field, lowest, highest);
-                         }),
-                     std::function<std::string(const ServerSettings&)>(
-                         [=](const ServerSettings& s) { return NumberText(s.*field); })};
-  };
-  auto number = [](double ServerSettings::*field, double lowest, double highest) {
-    return std::pair{std::function<bool(ServerSettings&, const std::string&)>(
-                         [=](ServerSettings& s, const std::string& v) {
-                           return ReadNumber(v, s.*field, lowest, highest);
-                         }),
-                     std::function<std::string(const ServerSettings&)>(
-                         [=](const ServerSettings& s) { return NumberText(s.*field); })};
-  };
-  auto seconds = [&](double ServerSettings::*field) { return number(field, 0.01, 30.0 * 86400); };
-  auto text = [](std::string ServerSettings::*field) {
-    return std::pair{std::function<bool(ServerSettings&, const std::string&)>(
-                         [=](ServerSettings& s, const std::string& v) {
-                           s.*field = v;
-                           return !v.empty();
-                         }),
-                     std::function<std::string(const ServerSettings&)>(
-                         [=](const ServerSettings& s) { return s.*field; })};
-  };
-  auto option = [](std::string_view name, std::string_view help, auto set_and_show) {
-    return Option{name, help, std::move(set_and_show.first), std::move(set_and_show.second)};
-  };
+  using S = ServerSettings;
   return {
-      option("address", "address to listen on (127.0.0.1; 0.0.0.0 or :: for every network)",
-             text(&ServerSettings::address)),
-      Option{
-          "port", "port of the page and the WebSocket endpoint (8640; 0 picks a free one)",
-          [](ServerSettings& s, const std::string& v) { return ReadNumber(v, s.port, 0, 65535); },
-          [](const ServerSettings& s) { return NumberText(s.port); }},
-      option("web-folder", "folder served as static files (build/web)",
-             text(&ServerSettings::web_folder)),
-      option("endpoint", "path of the WebSocket endpoint (/play)", text(&ServerSettings::endpoint)),
-      option("status-path", "path of the status answer (/status)",
-             text(&ServerSettings::status_path)),
-      Option{"secret", "key of the seats' tokens, at least 16 characters (better: secret-file)",
-             [](ServerSettings& s, const std::string& v) {
-               s.secret = v;
-               return v.size() >= kShortestSecret;
-             },
-             [](const ServerSettings& s) {
-               return s.secret.empty() ? std::string("(none)") : std::string("(set, hidden)");
-             }},
-      Option{"secret-file", "file whose first line is the secret; no one else may read it",
-             [](ServerSettings& s, const std::string& v) {
-               s.secret_file = v;
-               return !v.empty();
-             },
-             [](const ServerSettings& s) { return s.secret_file; }},
-      Option{"room-prefix",
-             "hex digits that begin this server's room codes, for a proxy to route by (none)",
-             [](ServerSettings& s, const std::string& v) {
-               s.room_prefix = v;
-               return v.size() <= kLongestRoomPrefix && IsHexDigits(v);
-             },
-             [](const ServerSettings& s) { return s.room_prefix; }},
-      option("max-message-bytes", "largest message from a client (8192)",
-             count(&ServerSettings::max_message_bytes, 256, 1 << 20)),
-      option("messages-per-second", "messages a second from one connection, on average (10)",
-             number(&ServerSettings::messages_per_second, 0.1, 1e6)),
-      option("message-burst", "messages one connection may send at once (30)",
-             number(&ServerSettings::message_burst, 1.0, 1e6)),
-      option("rooms-per-address",
-             "rooms held at once for one client address, an IPv6 /64 as one (20)",
-             count(&ServerSettings::rooms_per_address, 1, 1000000)),
-      option("max-rooms", "rooms held at once (20000)",
-             count(&ServerSettings::max_rooms, 1, 10000000)),
-      option("max-connections", "connections at once (50000)",
-             count(&ServerSettings::max_connections, 1, 10000000)),
-      option("max-queued-messages", "messages waiting for a slow client before it is dropped (64)",
-             count(&ServerSettings::max_queued_messages, 4, 100000)),
-      option("handshake-seconds", "time for a request or a WebSocket handshake (10)",
-             seconds(&ServerSettings::handshake_seconds)),
-      option("idle-seconds", "silence before a connection is dropped, pinged halfway (40)",
-             seconds(&ServerSettings::idle_seconds)),
-      option("lobby-seconds", "time a connection may stay without a seat (60)",
-             seconds(&ServerSettings::lobby_seconds)),
-      option("seat-grace-seconds", "time a dropped player's seat is held (120)",
-             seconds(&ServerSettings::seat_grace_seconds)),
-      option("empty-room-seconds", "time a room lasts with both seats empty (300)",
-             seconds(&ServerSettings::empty_room_seconds)),
-      option("idle-room-seconds", "time a room lasts with nothing played (14400)",
-             seconds(&ServerSettings::idle_room_seconds)),
-      Option{"trusted-proxy",
-             "address of a reverse proxy whose X-Forwarded-For is believed (repeatable)",
-             [](ServerSettings& s, const std::string& v) {
-               s.trusted_proxies.push_back(v);
-               return !v.empty();
-             },
-             [](const ServerSettings& s) {
-               std::string all;
-               for (const std::string& proxy : s.trusted_proxies)
-                 all += (all.empty() ? "" : " ") + proxy;
-               return all;
-             }},
+      Text("address", "address to listen on; 0.0.0.0 or :: for every network", &S::address),
+      Number("port", "port of the page and the WebSocket endpoint; 0 picks a free one", &S::port, 0,
+             65535),
+      Text("web-folder", "folder served as static files", &S::web_folder),
+      Text("endpoint", "path of the WebSocket endpoint", &S::endpoint),
+      Text("status-path", "path of the status answer", &S::status_path),
+      {"secret",
+       "key of the seats' tokens, at least " + std::to_string(kShortestSecret) +
+           " characters (better: secret-file)",
+       [](ServerSettings& s, const std::string& v) {
+         s.secret = v;
+         return v.size() >= kShortestSecret;
+       },
+       [](const ServerSettings&) { return std::string(); }},
+      Text("secret-file", "file whose first line is the secret; no one else may read it",
+           &S::secret_file),
+      {"room-prefix", "hex digits that begin this server's room codes, for a proxy to route by",
+       [](ServerSettings& s, const std::string& v) {
+         s.room_prefix = v;
+         return v.size() <= kLongestRoomPrefix && IsHexDigits(v);
+       },
+       [](const ServerSettings& s) { return s.room_prefix; }},
+      Number("max-message-bytes",
+             "largest message from a client, at least " +
+                 std::to_string(online::kLongestClientMessage),
+             &S::max_message_bytes, online::kLongestClientMessage, std::size_t{1} << 20),
+      Number("messages-per-second", "messages a second from one connection, on average",
+             &S::messages_per_second, 0.1, 1e6),
+      Number("message-burst", "messages one connection may send at once", &S::message_burst, 1.0,
+             1e6),
+      Number("rooms-per-address", "rooms held at once for one client address, an IPv6 /64 as one",
+             &S::rooms_per_address, std::size_t{1}, std::size_t{1000000}),
+      Number("max-rooms", "rooms held at once", &S::max_rooms, std::size_t{1},
+             std::size_t{10000000}),
+      Number("max-connections", "connections at once", &S::max_connections, std::size_t{1},
+             std::size_t{10000000}),
+      Number("max-queued-messages", "messages waiting for a slow client before it is dropped",
+             &S::max_queued_messages, std::size_t{4}, std::size_t{100000}),
+      Seconds("handshake-seconds", "time for a request or a WebSocket handshake",
+              &S::handshake_seconds),
+      Seconds("idle-seconds", "silence before a connection is dropped, pinged halfway",
+              &S::idle_seconds),
+      Seconds("lobby-seconds", "time a connection may stay without a seat", &S::lobby_seconds),
+      Seconds("seat-grace-seconds", "time a dropped player's seat is held", &S::seat_grace_seconds),
+      Seconds("empty-room-seconds", "time a room lasts with both seats empty",
+              &S::empty_room_seconds),
+      Seconds("idle-room-seconds", "time a room lasts with nothing played", &S::idle_room_seconds),
+      {"trusted-proxy", "address of a reverse proxy whose X-Forwarded-For is believed (repeatable)",
+       [](ServerSettings& s, const std::string& v) {
+         s.trusted_proxies.push_back(v);
+         return !v.empty();
+       },
+       [](const ServerSettings&) { return std::string(); }},
   };
 }
 
@@ -237,10 +217,12 @@ std::string HelpText() {
       "                 options on the command line override it\n"
       "  --check        say whether the settings are sound, and exit (status 0 when so)\n"
       "  --help         print this and exit\n";
+  const ServerSettings defaults;
   for (const Option& option : Options()) {
     std::string name = "  --" + std::string(option.name) + "=V";
     name.resize(std::max<std::size_t>(name.size() + 1, 26), ' ');
-    text += name + std::string(option.help) + '\n';
+    const std::string value = option.show(defaults);
+    text += name + option.help + (value.empty() ? "" : " (" + value + ")") + '\n';
   }
   text += "\nThe secret may also come from the environment variable " +
           std::string(kSecretVariable) + ".\n";
@@ -302,8 +284,8 @@ std::vector<std::string> SettingsProblems(const ServerSettings& s) {
     problems.push_back("the status path is no path of its own");
   }
   if (s.max_connections < 2 * s.max_rooms) {
-    problems.push_back("max-connections (" + NumberText(s.max_connections) +
-                       ") cannot seat both players of max-rooms (" + NumberText(s.max_rooms) + ")");
+    problems.push_back("max-connections (" + Shown(s.max_connections) +
+                       ") cannot seat both players of max-rooms (" + Shown(s.max_rooms) + ")");
   }
   if (s.rooms_per_address > s.max_rooms) {
     problems.push_back("rooms-per-address is more than max-rooms");
@@ -328,7 +310,15 @@ std::vector<std::string> SettingsProblems(const ServerSettings& s) {
 std::string SettingsSummary(const ServerSettings& settings) {
   std::string text;
   for (const Option& option : Options()) {
-    text += std::string(option.name) + " = " + option.show(settings) + '\n';
+    std::string value = option.show(settings);
+    if (option.name == "secret") {
+      value = settings.secret.empty() ? "(none)" : "(set, hidden)";
+    } else if (option.name == "trusted-proxy") {
+      for (const std::string& proxy : settings.trusted_proxies) {
+        value += (value.empty() ? "" : " ") + proxy;
+      }
+    }
+    text += std::string(option.name) + " = " + value + '\n';
   }
   return text;
 }

@@ -181,6 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedText{"stones_seven", R"({"v":1,"type":"stones","count":7})", ErrorCode::BadMessage}),
     testing::CaseName());
 
+TEST(RecordsWithinBounds, FitTheLongestClientMessage) {
+  GameRecord record = SomeRecord();
+  record.seq = kSeedLimit - 1;
+  record.game = 0xFFFFFFFF;
+  record.moves.assign(kMaxMovesPerGame, 13);
+  const std::string text = Serialise(ResumeSeat{kCode, Seat::Second, kHash, record});
+  EXPECT_LE(text.size(), kLongestClientMessage);
+  EXPECT_TRUE(std::holds_alternative<ClientMessage>(ParseClientMessage(text)));
+}
+
 TEST(RecordsWithinBounds, AreRead) {
   const auto parsed = ParseClientMessage(Resume(Moves(kMaxMovesPerGame)));
   ASSERT_TRUE(std::holds_alternative<ClientMessage>(parsed));
