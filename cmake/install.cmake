@@ -6,6 +6,8 @@
 # with TUMBRIX_GAMES_LAYOUT the one Debian uses for games (games, lib/games/tumbrix,
 # share/games/tumbrix), which the package is built from.
 include(GNUInstallDirs)
+# The game's files; the server's (in the games layout) are a component of their own.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
 
 option(TUMBRIX_GAMES_LAYOUT "Install in the layout Debian uses for games" OFF)
 if(TUMBRIX_GAMES_LAYOUT)
@@ -71,3 +73,7 @@ foreach(size ${TUMBRIX_ICON_SIZES})
   install(FILES "${CMAKE_BINARY_DIR}/icons/${size}x${size}/tumbrix.png"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
 endforeach()
+
+if(TUMBRIX_SERVER AND TUMBRIX_GAMES_LAYOUT)
+  include(cmake/server_install.cmake)
+endif()

@@ -178,8 +178,8 @@ Lobby::Room& Lobby::AddRoom(std::string code, const std::string& address, online
 void Lobby::Create(Peer& peer, Clock::time_point now) {
   if (peers_[&peer].room != nullptr) return Refuse(peer, ErrorCode::AlreadyInRoom, "create");
   if (const auto limit = RoomLimits(peer)) return Refuse(peer, *limit, "create");
-  std::string code = RandomRoomCode();
-  while (rooms_.count(code) != 0) code = RandomRoomCode();
+  std::string code = RandomRoomCode(settings_.room_prefix);
+  while (rooms_.count(code) != 0) code = RandomRoomCode(settings_.room_prefix);
   Room& room = AddRoom(code, AddressGroup(peer.address()),
                        online::OnlineGame(RandomSeed(), online::kFirstGameStonesPerPit), now);
   ++counts_.games;

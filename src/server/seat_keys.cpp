@@ -43,9 +43,11 @@ bool SameInConstantTime(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string RandomRoomCode() {
+std::string RandomRoomCode(std::string_view prefix) {
   const auto bytes = RandomBytes<online::kRoomCodeLength / 2>();
-  return Hex(bytes, bytes.size());
+  std::string code = Hex(bytes, bytes.size());
+  code.replace(0, prefix.size(), prefix);
+  return code;
 }
 
 std::uint64_t RandomSeed() {

@@ -11,7 +11,8 @@
 
 namespace tumbrix::server {
 
-std::string RandomRoomCode();
+// 32 hex digits, the first ones the prefix's (a few at most), the rest random.
+std::string RandomRoomCode(std::string_view prefix = "");
 std::uint64_t RandomSeed();
 std::string RandomSecret();
 

@@ -2,7 +2,10 @@
 
 #include "online/protocol.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -15,6 +18,8 @@ namespace {
 
 constexpr std::string_view kSecretVariable = "TUMBRIX_SERVER_SECRET";
 constexpr std::size_t kShortestSecret = 16;
+// Room codes keep at least 96 random bits of their 128.
+constexpr std::size_t kLongestRoomPrefix = 8;
 
 struct Option {
   std::string_view name;
@@ -63,6 +68,10 @@ Option Text(std::string_view name, std::string help, std::string ServerSettings:
           [=](const ServerSettings& s) { return s.*field; }};
 }
 
+bool IsHexDigits(const std::string& text) {
+  return text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 std::vector<Option> Options() {
   using S = ServerSettings;
   return {
@@ -74,12 +83,20 @@ std::vector<Option> Options() {
       Text("status-path", "path of the status answer", &S::status_path),
       {"secret",
        "key of the seats' tokens, at least " + std::to_string(kShortestSecret) +
-           " characters (better: the environment)",
+           " characters (better: secret-file)",
        [](ServerSettings& s, const std::string& v) {
          s.secret = v;
          return v.size() >= kShortestSecret;
        },
        [](const ServerSettings&) { return std::string(); }},
+      Text("secret-file", "file whose first line is the secret; no one else may read it",
+           &S::secret_file),
+      {"room-prefix", "hex digits that begin this server's room codes, for a proxy to route by",
+       [](ServerSettings& s, const std::string& v) {
+         s.room_prefix = v;
+         return v.size() <= kLongestRoomPrefix && IsHexDigits(v);
+       },
+       [](const ServerSettings& s) { return s.room_prefix; }},
       Number("max-message-bytes",
              "largest message from a client, at least " +
                  std::to_string(online::kLongestClientMessage),
@@ -133,12 +150,18 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+bool ReadableByOthers(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && (status.st_mode & S_IROTH) != 0;
+}
+
 bool ReadFile(ServerSettings& settings, const std::string& path, std::string& error) {
   std::ifstream in(path);
   if (!in) {
     error = "cannot read settings file " + path;
     return false;
   }
+  const std::string secret_before = settings.secret;
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -153,6 +176,33 @@ bool ReadFile(ServerSettings& settings, const std::string& path, std::string& er
       return false;
     }
   }
+  if (settings.secret != secret_before && ReadableByOthers(path)) {
+    error = path + " holds the secret and anyone may read it: name a secret-file instead";
+    return false;
+  }
+  return true;
+}
+
+bool ReadSecretFile(ServerSettings& settings, std::string& error) {
+  const std::string& path = settings.secret_file;
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read the secret file " + path;
+    return false;
+  }
+  if (ReadableByOthers(path)) {
+    error = "the secret file " + path + " is readable by anyone";
+    return false;
+  }
+  std::string line;
+  std::getline(in, line);
+  line = Trim(line);
+  if (line.size() < kShortestSecret) {
+    error = "the secret in " + path + " is shorter than " + std::to_string(kShortestSecret) +
+            " characters";
+    return false;
+  }
+  settings.secret = line;
   return true;
 }
 
@@ -165,6 +215,7 @@ std::string HelpText() {
       "WebSocket endpoint on one port.\n\n"
       "  --config=FILE  read settings from FILE, one 'NAME = VALUE' a line, # for comments;\n"
       "                 options on the command line override it\n"
+      "  --check        say whether the settings are sound, and exit (status 0 when so)\n"
       "  --help         print this and exit\n";
   const ServerSettings defaults;
   for (const Option& option : Options()) {
@@ -180,11 +231,16 @@ std::string HelpText() {
 
 SettingsOutcome ReadSettings(int argc, char** argv) {
   ServerSettings settings;
+  bool check = false;
   std::string error;
   std::vector<std::pair<std::string, std::string>> options;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--help") return {std::nullopt, HelpText(), 0};
+    if (argument == "--check") {
+      check = true;
+      continue;
+    }
     const auto equals = argument.find('=');
     if (argument.rfind("--", 0) != 0 || equals == std::string::npos) {
       return {std::nullopt, "tumbrix-server: bad option " + argument + " (see --help)\n", 2};
@@ -206,7 +262,65 @@ SettingsOutcome ReadSettings(int argc, char** argv) {
       return {std::nullopt, "tumbrix-server: " + error + " (see --help)\n", 2};
     }
   }
-  return {settings, "", 0};
+  if (!settings.secret_file.empty() && !ReadSecretFile(settings, error)) {
+    return {std::nullopt, "tumbrix-server: " + error + '\n', 2};
+  }
+  return {settings, "", 0, check};
+}
+
+std::vector<std::string> SettingsProblems(const ServerSettings& s) {
+  std::vector<std::string> problems;
+  if (s.secret.empty()) {
+    problems.push_back(
+        "no secret: seats cannot be taken back after a restart, nor on another "
+        "server (set secret-file)");
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(s.web_folder, error)) {
+    problems.push_back("the web folder " + s.web_folder + " is no folder");
+  }
+  if (s.endpoint.empty() || s.endpoint[0] != '/') problems.push_back("the endpoint is no path");
+  if (s.status_path.empty() || s.status_path[0] != '/' || s.status_path == s.endpoint) {
+    problems.push_back("the status path is no path of its own");
+  }
+  if (s.max_connections < 2 * s.max_rooms) {
+    problems.push_back("max-connections (" + Shown(s.max_connections) +
+                       ") cannot seat both players of max-rooms (" + Shown(s.max_rooms) + ")");
+  }
+  if (s.rooms_per_address > s.max_rooms) {
+    problems.push_back("rooms-per-address is more than max-rooms");
+  }
+  if (s.message_burst < 2) problems.push_back("message-burst under 2 cannot answer a ping");
+  if (s.idle_seconds <= s.handshake_seconds / 2) {
+    problems.push_back("idle-seconds is too short beside handshake-seconds");
+  }
+  if (s.seat_grace_seconds > s.empty_room_seconds) {
+    problems.push_back(
+        "seat-grace-seconds is longer than empty-room-seconds: a room would end "
+        "while its seats are still held");
+  }
+  if (s.seat_grace_seconds <= s.idle_seconds) {
+    problems.push_back(
+        "seat-grace-seconds is not longer than idle-seconds: a seat dropped as "
+        "silent would be given up before its player noticed");
+  }
+  return problems;
+}
+
+std::string SettingsSummary(const ServerSettings& settings) {
+  std::string text;
+  for (const Option& option : Options()) {
+    std::string value = option.show(settings);
+    if (option.name == "secret") {
+      value = settings.secret.empty() ? "(none)" : "(set, hidden)";
+    } else if (option.name == "trusted-proxy") {
+      for (const std::string& proxy : settings.trusted_proxies) {
+        value += (value.empty() ? "" : " ") + proxy;
+      }
+    }
+    text += std::string(option.name) + " = " + value + '\n';
+  }
+  return text;
 }
 
 }  // namespace tumbrix::server

@@ -18,6 +18,11 @@ struct ServerSettings {
   // The key of the seats' tokens and the records' proofs. Without one, the server draws its
   // own at start: its rooms then cannot be taken back after a restart.
   std::string secret;
+  // A file whose first line is the secret, readable by no one but the server.
+  std::string secret_file;
+  // Hex digits that begin every room code of this server, so that a proxy in front of several
+  // servers sends each room to the one that made it.
+  std::string room_prefix;
   std::size_t max_message_bytes = 8192;
   double messages_per_second = 10;
   double message_burst = 30;
@@ -42,10 +47,18 @@ struct SettingsOutcome {
   // Set with no settings: what to print and the exit status (0 for --help).
   std::string message;
   int status = 0;
+  // --check: judge the settings and stop.
+  bool check = false;
 };
 
+// What is wrong with settings that were read well, one line each: a secret missing or too
+// short, a web folder that is not one, limits that cannot all hold together.
+std::vector<std::string> SettingsProblems(const ServerSettings& settings);
+// Each setting as NAME = VALUE, the secret hidden.
+std::string SettingsSummary(const ServerSettings& settings);
+
 // Reads --config=FILE first, then the other options over it; the secret may also come from
-// TUMBRIX_SERVER_SECRET.
+// TUMBRIX_SERVER_SECRET, or from the file that secret-file names.
 SettingsOutcome ReadSettings(int argc, char** argv);
 std::string HelpText();
 

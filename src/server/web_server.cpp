@@ -9,7 +9,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
-#include <deque>
+#include <list>
 #include <string>
 
 #include "online/json_text.h"
@@ -28,6 +28,8 @@ namespace {
 constexpr std::size_t kRequestHeaderLimit = 8192;
 constexpr std::size_t kRequestBodyLimit = 1024;
 constexpr double kLongestSweepSeconds = 1.0;
+// Bytes a waiting connection reads at once: a move fits, and no more is held while it waits.
+constexpr std::size_t kReadPiece = 128;
 // Connections over the limit that are told so at once; any more are just closed.
 constexpr std::size_t kMostRefusedAtOnce = 256;
 constexpr std::string_view kServerFullAnswer =
@@ -153,10 +155,12 @@ class PlaySession : public Peer, public std::enable_shared_from_this<PlaySession
   const std::string& address() const override { return address_; }
 
  private:
+  // A connection waits for its next message nearly all the time: it asks for a little at a
+  // time, so that what it holds while waiting is small, and takes a longer message in pieces.
   void Read() {
-    stream_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      self->OnRead(error);
-    });
+    stream_.async_read_some(
+        buffer_, kReadPiece,
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnRead(error); });
   }
 
   void OnRead(beast::error_code error) {
@@ -173,8 +177,10 @@ class PlaySession : public Peer, public std::enable_shared_from_this<PlaySession
       Leave();
       return;
     }
+    if (!stream_.is_message_done()) return Read();
     const std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
+    buffer_.shrink_to_fit();
     if (closing_) return Read();
     if (!Allowance()) {
       lobby.Refuse(*this, online::ErrorCode::TooManyMessages, "");
@@ -236,7 +242,8 @@ class PlaySession : public Peer, public std::enable_shared_from_this<PlaySession
   websocket::stream<beast::tcp_stream> stream_;
   std::string address_;
   beast::flat_buffer buffer_;
-  std::deque<std::string> queue_;
+  // A list, which costs nothing while empty, as nearly every connection's is.
+  std::list<std::string> queue_;
   double tokens_ = 0;
   std::chrono::steady_clock::time_point last_refill_;
   bool arrived_ = false;

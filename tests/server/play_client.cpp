@@ -12,7 +12,8 @@ namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
-PlayClient::PlayClient(unsigned short port, const std::string& forwarded_for) {
+PlayClient::PlayClient(unsigned short port, const std::string& forwarded_for,
+                       const std::string& target) {
   const net::ip::tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port);
   beast::get_lowest_layer(stream_).connect(endpoint);
   if (!forwarded_for.empty()) {
@@ -21,7 +22,7 @@ PlayClient::PlayClient(unsigned short port, const std::string& forwarded_for) {
           request.set("X-Forwarded-For", "203.0.113.9, " + forwarded_for);
         }));
   }
-  stream_.handshake("127.0.0.1:" + std::to_string(port), "/play");
+  stream_.handshake("127.0.0.1:" + std::to_string(port), target);
   stream_.text(true);
   ReadNext();
 }

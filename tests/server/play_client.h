@@ -19,7 +19,9 @@ inline constexpr std::chrono::seconds kAnswerBound{20};
 class PlayClient {
  public:
   // Connects to the endpoint on 127.0.0.1; `forwarded_for` goes in X-Forwarded-For when set.
-  explicit PlayClient(unsigned short port, const std::string& forwarded_for = "");
+  // `target` is the endpoint's path and query, as a proxy in front of several servers reads it.
+  explicit PlayClient(unsigned short port, const std::string& forwarded_for = "",
+                      const std::string& target = "/play");
   ~PlayClient();
 
   void Send(const online::ClientMessage& message) { SendText(online::Serialise(message)); }

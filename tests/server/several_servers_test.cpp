@@ -1,0 +1,232 @@
+// Two servers behind nginx on loopback, each naming its rooms by a prefix, nginx routing each
+// room to the one that made it by the code in the endpoint's query, with the other as backup.
+// Games are played through both; one server is stopped in mid-game, and its games go on on the
+// other from the clients' records, with nothing lost. Neither server knows the other: they
+// share only the secret.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "rules/random_source.h"
+#include "server/room_fixture.h"
+#include "server/server_process.h"
+#include "support/child_process.h"
+#include "support/scratch_folder.h"
+#include "support/waiting.h"
+
+namespace tumbrix::testing {
+namespace {
+
+using online::Presence;
+using online::Seat;
+
+constexpr char kNginx[] = "/usr/sbin/nginx";
+constexpr char kSharedSecret[] = "the secret both servers are given";
+constexpr int kRooms = 4;
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The site's own block for the endpoint, as the package ships it.
+std::string EndpointBlockOfTheSite() {
+  const std::string site = ReadWhole(TUMBRIX_NGINX_SITE);
+  const auto start = site.find("location = /play {");
+  if (start == std::string::npos) return "";
+  return site.substr(start, site.find('}', start) - start + 1);
+}
+
+unsigned short FreePort() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  return acceptor.local_endpoint().port();
+}
+
+bool Answers(unsigned short port) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io);
+  boost::system::error_code error;
+  socket.connect({boost::asio::ip::make_address("127.0.0.1"), port}, error);
+  return !error;
+}
+
+// Debian's nginx as an unprivileged process, its configuration and files in a folder of the
+// test's own.
+class Nginx {
+ public:
+  Nginx(const ScratchFolder& scratch, unsigned short first, unsigned short second)
+      : folder_((scratch / "nginx").string()) {
+    std::filesystem::create_directories(folder_ + "/temp");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+      // The test's folder is passed through, nginx's own is the unprivileged user's.
+      ::chmod(scratch.path().c_str(), 0711);
+      for (const std::string& path : {folder_, folder_ + "/temp"}) {
+        if (::chown(path.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown " << path;
+      }
+    }
+    // A port is taken afresh if another process took the one picked first.
+    for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
+      const unsigned short port = FreePort();
+      WriteConfig(port, first, second);
+      Launch launch;
+      launch.arguments = {
+          "nginx", "-p", folder_, "-c", folder_ + "/nginx.conf", "-e", folder_ + "/error.log"};
+      if (root) {
+        launch.program = "/usr/bin/setpriv";
+        launch.arguments.insert(
+            launch.arguments.begin(),
+            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--no-new-privs"});
+        launch.arguments[5] = kNginx;
+      } else {
+        launch.program = kNginx;
+      }
+      launch.output_file = folder_ + "/out.log";
+      launch.error_file = folder_ + "/out.log";
+      process_ = std::make_unique<ChildProcess>(Program(launch));
+      if (WaitFor([&] { return Answers(port) || process_->EndStatus().has_value(); }) &&
+          !process_->EndStatus()) {
+        port_ = port;
+      }
+    }
+    if (port_ == 0) ADD_FAILURE() << "nginx did not start: " << Log();
+  }
+  ~Nginx() {
+    if (!process_) return;
+    process_->Signal(SIGTERM);
+    process_->WaitForEnd();
+  }
+  unsigned short port() const { return port_; }
+  std::string Log() const {
+    return ReadWhole(folder_ + "/out.log") + ReadWhole(folder_ + "/error.log");
+  }
+
+ private:
+  void WriteConfig(unsigned short port, unsigned short first, unsigned short second) {
+    const std::string a = "127.0.0.1:" + std::to_string(first);
+    const std::string b = "127.0.0.1:" + std::to_string(second);
+    std::ofstream(folder_ + "/nginx.conf")
+        << "daemon off;\nmaster_process off;\npid " << folder_ << "/nginx.pid;\n"
+        << "events { worker_connections 256; }\n"
+        << "http {\n  access_log off;\n"
+        << "  client_body_temp_path temp/body;\n  proxy_temp_path temp/proxy;\n"
+        << "  fastcgi_temp_path temp/fastcgi;\n  uwsgi_temp_path temp/uwsgi;\n"
+        << "  scgi_temp_path temp/scgi;\n"
+        << "  upstream tumbrix_a { server " << a << "; server " << b << " backup; }\n"
+        << "  upstream tumbrix_b { server " << b << "; server " << a << " backup; }\n"
+        << "  upstream tumbrix_any { server " << a << "; server " << b << "; }\n"
+        << "  map $arg_room $tumbrix_upstream { ~^a tumbrix_a; ~^b tumbrix_b; "
+           "default tumbrix_any; }\n"
+        << "  map $http_upgrade $tumbrix_connection { default upgrade; '' close; }\n"
+        << "  server {\n    listen 127.0.0.1:" << port << ";\n    " << EndpointBlockOfTheSite()
+        << "\n  }\n}\n";
+  }
+
+  std::string folder_;
+  std::unique_ptr<ChildProcess> process_;
+  unsigned short port_ = 0;
+};
+
+std::string RoomTarget(const std::string& room) { return "/play?room=" + room; }
+
+// A room made through nginx, the friend joining by the link's code as the clients do.
+RoomPair MakeRoomThrough(unsigned short port) {
+  RoomPair pair;
+  pair.first = CreateRoom(port);
+  pair.second.client = std::make_unique<PlayClient>(port, "", RoomTarget(pair.first.welcome.room));
+  pair.second.client->Send(online::JoinRoom{pair.first.welcome.room});
+  pair.second.welcome = pair.second.client->ExpectWelcome();
+  pair.second.last = pair.second.client->ExpectState();
+  pair.first.last = pair.first.client->ExpectState();
+  return pair;
+}
+
+// Both seats come back through nginx with the records they hold.
+void ResumeThrough(unsigned short port, RoomPair& pair) {
+  for (SeatedClient* seated : {&pair.first, &pair.second}) {
+    seated->client = std::make_unique<PlayClient>(port, "", RoomTarget(seated->welcome.room));
+    seated->client->Send(online::ResumeSeat{seated->welcome.room, seated->welcome.seat,
+                                            seated->welcome.token, seated->last.record});
+    EXPECT_EQ(seated->client->ExpectWelcome().seat, seated->welcome.seat);
+    seated->last = seated->client->ExpectState();
+  }
+  // The first seat hears the friend come back.
+  pair.first.last = pair.first.client->ExpectState();
+  for (const SeatedClient* seated : {&pair.first, &pair.second}) {
+    EXPECT_EQ(seated->last.presence, (std::array{Presence::Here, Presence::Here}));
+  }
+}
+
+class SeveralServers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access(kNginx, X_OK) != 0) GTEST_SKIP() << "no " << kNginx << " (scripts/install-deps)";
+    std::filesystem::create_directory(scratch_ / "web");
+  }
+  ScratchFolder scratch_;
+};
+
+TEST_F(SeveralServers, EachRoomGoesToItsServerAndAStoppedServersGamesGoOnOnTheOther) {
+  ASSERT_FALSE(EndpointBlockOfTheSite().empty()) << "no endpoint block in " << TUMBRIX_NGINX_SITE;
+  auto first = std::make_unique<ServerProcess>(
+      scratch_, With({"--room-prefix=a", "--trusted-proxy=127.0.0.1"}), kSharedSecret, "a");
+  ServerProcess second(scratch_, With({"--room-prefix=b", "--trusted-proxy=127.0.0.1"}),
+                       kSharedSecret, "b");
+  Nginx nginx(scratch_, first->port(), second.port());
+  ASSERT_NE(nginx.port(), 0);
+
+  std::vector<RoomPair> rooms;
+  std::vector<online::OnlineGame> games;
+  for (int i = 0; i < kRooms; ++i) {
+    rooms.push_back(MakeRoomThrough(nginx.port()));
+    games.push_back(LocalGame(rooms.back().first.last));
+  }
+  int on_first = 0;
+  for (const RoomPair& pair : rooms) on_first += pair.first.welcome.room[0] == 'a' ? 1 : 0;
+  // New rooms are shared out between the two.
+  EXPECT_EQ(on_first, kRooms / 2);
+  EXPECT_EQ(first->Status("rooms"), kRooms / 2);
+  EXPECT_EQ(second.Status("rooms"), kRooms - kRooms / 2);
+
+  RandomGenerator pick(0.43);
+  auto play = [&](std::size_t room) {
+    PlayAndCheck(rooms[room], games[room],
+                 LegalPit(games[room], static_cast<int>(pick.NextUniform() * 14)));
+  };
+  for (int move = 0; move < 4; ++move) {
+    for (std::size_t room = 0; room < rooms.size(); ++room) play(room);
+  }
+
+  // The first server goes in mid-game; its players' connections end with it.
+  ASSERT_TRUE(first->Stop());
+  first.reset();
+  for (RoomPair& pair : rooms) {
+    if (pair.first.welcome.room[0] != 'a') continue;
+    EXPECT_TRUE(pair.first.client->WaitForClose());
+    EXPECT_TRUE(pair.second.client->WaitForClose());
+    ResumeThrough(nginx.port(), pair);
+  }
+  EXPECT_EQ(second.Status("rooms"), kRooms);
+  // Every game goes on to its end, each move as the players' own records had it.
+  for (std::size_t room = 0; room < rooms.size(); ++room) {
+    EXPECT_EQ(rooms[room].first.last.record.moves, games[room].moves());
+    while (!games[room].Over()) play(room);
+    EXPECT_EQ(rooms[room].second.last.board, games[room].Counts());
+  }
+  const std::string log = second.Log();
+  EXPECT_NE(log.find("taken back from a record"), std::string::npos) << log;
+  EXPECT_TRUE(WaitFor([&] { return nginx.Log().find("emerg") == std::string::npos; }));
+}
+
+}  // namespace
+}  // namespace tumbrix::testing
