@@ -30,18 +30,6 @@ inline constexpr std::uint64_t kSeedLimit = std::uint64_t{1} << 53;
 
 enum class MoveVerdict { Legal, GameOver, NotYourTurn, NotYourPit, EmptyPit, TooLong };
 
-// Requests of the rules that change nothing anywhere.
-class SilentPresentation final : public Presentation {
- public:
-  void DrawEmptyPosition(PositionIndex) override {}
-  void DrawStone(PositionIndex, StoneColour) override {}
-  void PlayPickUpSweep() override {}
-  void HighlightPosition(PositionIndex, bool) override {}
-  void ShowMessages(MessagePanel& panel) override { panel = MessagePanel{}; }
-  void Pause(double) override {}
-  void PlayTune(std::string_view) override {}
-};
-
 class OnlineGame {
  public:
   // A game dealt from the seed with that many stones per pit, Player #1 to move.
@@ -70,7 +58,7 @@ class OnlineGame {
   std::int16_t stones_per_pit_;
   GameState state_;
   RandomGenerator random_;
-  SilentPresentation presentation_;
+  tumbrix::SilentPresentation presentation_;
   GameContext context_{state_, presentation_, random_};
   std::vector<PositionIndex> moves_;
 };
