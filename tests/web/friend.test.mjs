@@ -13,12 +13,8 @@ import { after, before, test } from 'node:test';
 
 import {
   defaultPicture, differingPixels, launchBrowser, openGame, pitBox, pressAt, readScreen,
-  repoRoot, settledScreen, startServer, waitForScreen, webFolder,
+  repoRoot, settledScreen, startGameServer, startServer, waitForScreen,
 } from './support.mjs';
-
-// The test command's debug build holds it; another may be named.
-const serverProgram = process.env.TUMBRIX_SERVER_PROGRAM ||
-  path.join(repoRoot, 'build/test/src/server/tumbrix-server');
 
 // The desktop program on the headless backend, from the same build, and the folder whose
 // default picture it reads.
@@ -33,32 +29,20 @@ const kWaitMs = 60000;
 const kServerNoticesMs = 120000;
 
 let server = null;
-let serverLog = '';
 let gameUrl = '';
 let browser = null;
 let picture = null;
 
 before(async () => {
-  assert.ok(existsSync(serverProgram), `no game server at ${serverProgram}`);
-  server = spawn(serverProgram, ['--port=0', `--web-folder=${webFolder}`],
-                 { stdio: ['ignore', 'pipe', 'pipe'] });
-  server.stderr.on('data', (chunk) => { serverLog += chunk; });
-  gameUrl = await new Promise((resolve, reject) => {
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      const serving = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
-      if (serving) resolve(serving[1]);
-    });
-    server.on('exit', () => reject(new Error(`the server ended: ${out}${serverLog}`)));
-  });
+  server = await startGameServer();
+  gameUrl = server.url;
   browser = await launchBrowser();
   picture = await defaultPicture();
 });
 
 after(async () => {
   await browser?.close();
-  server?.kill('SIGTERM');
+  server?.close();
 });
 
 // Every task of the page's thread longer than 50 ms, from the moment the page opens.

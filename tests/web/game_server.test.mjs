@@ -2,47 +2,26 @@
 // worker installs, and the page's own WebSocket makes a room on the server that served it,
 // which a second one joins and plays in.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, openGame, repoRoot, waitForScreen, webFolder } from './support.mjs';
-
-// The test command's debug build holds it; another may be named.
-const serverProgram = process.env.TUMBRIX_SERVER_PROGRAM ||
-  path.join(repoRoot, 'build/test/src/server/tumbrix-server');
+import { launchBrowser, openGame, startGameServer, waitForScreen } from './support.mjs';
 
 let server = null;
 let browser = null;
-let pageUrl = '';
-let log = '';
 
 before(async () => {
-  assert.ok(existsSync(serverProgram), `no game server at ${serverProgram}`);
-  server = spawn(serverProgram, ['--port=0', `--web-folder=${webFolder}`],
-                 { stdio: ['ignore', 'pipe', 'pipe'] });
-  server.stderr.on('data', (chunk) => { log += chunk; });
-  pageUrl = await new Promise((resolve, reject) => {
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      const serving = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
-      if (serving) resolve(serving[1]);
-    });
-    server.on('exit', () => reject(new Error(`the server ended: ${out}${log}`)));
-  });
+  server = await startGameServer();
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
-  server?.kill('SIGTERM');
+  server?.close();
 });
 
 test('the page served by the game server loads, installs its worker and plays through its endpoint',
      async () => {
-  const { context, page, errors } = await openGame(browser, pageUrl);
+  const { context, page, errors } = await openGame(browser, server.url);
   await waitForScreen(page);
   await page.evaluate(() => navigator.serviceWorker.ready);
 
@@ -88,6 +67,6 @@ test('the page served by the game server loads, installs its worker and plays th
   }
   assert.equal(heard.refusal.code, 'not_your_pit');
   assert.deepEqual(errors, []);
-  assert.ok(!log.includes(heard.welcome.token));
+  assert.ok(!server.log().includes(heard.welcome.token));
   await context.close();
 });

@@ -1,7 +1,8 @@
 // What the browser tests and the web bench share: a static server on 127.0.0.1 for the web
 // build, the system's chromium driven by Playwright, and readers of the canvas, the picture
 // file format and the game's font, so that a test can say what the screen must show.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
@@ -372,4 +373,27 @@ export function dropFiles(page, files) {
       transfer.items.add(new File([new Uint8Array(bytes)], name));
     window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
   }, files.map(({ name, bytes }) => ({ name, bytes: Array.from(bytes) })));
+}
+
+// The game server of the test command's debug build (or the one TUMBRIX_SERVER_PROGRAM names),
+// serving the web folder on a port of its own: its page's address, what it has logged so far,
+// and its end.
+export async function startGameServer() {
+  const program = process.env.TUMBRIX_SERVER_PROGRAM ||
+    path.join(repoRoot, 'build/test/src/server/tumbrix-server');
+  if (!existsSync(program)) throw new Error(`no game server at ${program}`);
+  const server = spawn(program, ['--port=0', `--web-folder=${webFolder}`],
+                       { stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  server.stderr.on('data', (chunk) => { log += chunk; });
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const serving = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
+      if (serving) resolve(serving[1]);
+    });
+    server.on('exit', () => reject(new Error(`the server ended: ${out}${log}`)));
+  });
+  return { url, log: () => log, close: () => server.kill('SIGTERM') };
 }
