@@ -13,6 +13,13 @@ import {
   openGame, readScreen, stampFolder, startServer, waitForScreen, waitForScreenWhere, webFolder,
 } from './support.mjs';
 
+// Reloaded, the page shows the game's first screen with that picture.
+async function reloadShows(page, picture) {
+  await page.reload();
+  await waitForScreen(page);
+  assert.equal(differingPixels(await readScreen(page), picture), 0);
+}
+
 const shared = browserFixture({ serve: false });
 
 // The browser's own report of a request that failed is expected where a test makes it fail;
@@ -174,9 +181,7 @@ describe('offline', () => {
       await playAgain();
       assert.deepEqual(server.requests.slice(asked), []);
       await context.setOffline(true);
-      await page.reload();
-      await waitForScreen(page);
-      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+      await reloadShows(page, shared.picture);
       await playAgain();
       assert.deepEqual(errors, []);
     } finally {
@@ -225,9 +230,7 @@ describe('offline', () => {
 
       // Offline, the new version plays, with the player's picture and the new default one.
       await context.setOffline(true);
-      await page.reload();
-      await waitForScreen(page);
-      assert.equal(differingPixels(await readScreen(page), own), 0);
+      await reloadShows(page, own);
       await page.locator('#default-picture').click();
       await waitForScreenWhere(page, (screen) => differingPixels(screen, newDefault) === 0,
                                { what: 'the new version\'s default picture, offline' });
@@ -260,9 +263,7 @@ describe('deploys: a player always ends on a whole version', () => {
         await untilCached(page);
         failing = true;
         const asked = server.requests.length;
-        await page.reload();
-        await waitForScreen(page);
-        assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+        await reloadShows(page, shared.picture);
         assert.ok(await page.locator('#failure').isHidden());
         // The page was asked for, and answered with the error: the game is the cached one's.
         assert.ok(server.requests.slice(asked).includes('/index.html'), server.requests);
@@ -340,9 +341,7 @@ describe('deploys: a player always ends on a whole version', () => {
       assert.ok(name.endsWith(' second'), name);
       assert.deepEqual((await cacheContents(page))[name], await folderContents(folder, 'second'));
       await context.setOffline(true);
-      await page.reload();
-      await waitForScreen(page);
-      assert.equal(differingPixels(await readScreen(page), second), 0);
+      await reloadShows(page, second);
       assert.deepEqual(errors, []);
     } finally {
       release();
@@ -377,9 +376,7 @@ describe('deploys: a player always ends on a whole version', () => {
       assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
       await untilCached(page);
       for (let reload = 0; reload < 2; ++reload) {
-        await page.reload();
-        await waitForScreen(page);
-        assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+        await reloadShows(page, shared.picture);
       }
       assert.deepEqual(errors, []);
     } finally {
@@ -428,14 +425,10 @@ describe('deploys: a player always ends on a whole version', () => {
       await untilNoInstall(page);
       assert.deepEqual(await cachedVersions(page), []);
       standIn = false;
-      await page.reload();
-      await waitForScreen(page);
-      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+      await reloadShows(page, shared.picture);
       await untilCached(page);
       await context.setOffline(true);
-      await page.reload();
-      await waitForScreen(page);
-      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+      await reloadShows(page, shared.picture);
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
@@ -463,9 +456,7 @@ describe('deploys: a player always ends on a whole version', () => {
 
       await spoilCache();
       const asked = server.requests.length;
-      await page.reload();
-      await waitForScreen(page);
-      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+      await reloadShows(page, shared.picture);
       assert.ok(server.requests.slice(asked).includes('/tumbrix.wasm'),
                 'the module from the server');
       await until(page, async (cacheName) => (await caches.keys()).includes(cacheName),
@@ -512,9 +503,7 @@ describe('deploys: a player always ends on a whole version', () => {
       await untilWhole(page, name, Object.keys(kept).length);
       assert.deepEqual((await cacheContents(page))[name], kept);
       await context.setOffline(true);
-      await page.reload();
-      await waitForScreen(page);
-      assert.equal(differingPixels(await readScreen(page), shared.picture), 0);
+      await reloadShows(page, shared.picture);
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
