@@ -177,8 +177,9 @@ describe('the page', () => {
     test(`with its picture ${how} the page shows the game's fatal message (${inflater})`,
          async () => {
       const page = await readFile(path.join(webFolder, 'index.html'), 'utf8');
-      const damaged = page.replace(/(const kFirstScreenPng = ')([^']*)'/,
-                                   (_, start, png) => `${start}${damage(png)}'`);
+      // The first screen is the page's one PNG in base64, found by the PNG signature's base64.
+      const damaged = page.replace(/(["'])(iVBORw0KGgo[A-Za-z0-9+/=]*)\1/,
+                                   (_, quote, png) => `${quote}${damage(png)}${quote}`);
       assert.notEqual(damaged, page);
       const server = await startServer({
         handle: (requested, request, response) => {

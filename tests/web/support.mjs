@@ -40,7 +40,7 @@ const kTypes = {
 // The page and its worker before the build wrote a version into them, the script that does, and
 // the first screen it puts into the page (also the page's default picture).
 const pageTemplate = path.join(repoRoot, 'build/web-tools/page/index.html');
-const workerTemplate = path.join(repoRoot, 'src/platform/web/sw.js');
+const workerTemplate = path.join(repoRoot, 'build/web-tools/page/sw.js');
 const stampScript = path.join(repoRoot, 'src/platform/web/stamp_folder.py');
 const builtFirstScreen = path.join(repoRoot, 'build/web-tools/first-screen.png');
 

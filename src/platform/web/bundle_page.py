@@ -8,16 +8,21 @@ data-bundle=...>`, which runs once the page is parsed) becomes one inline script
 modules (from page/ beside this file; constants.js is the one the build made), in
 that order, in one function's scope: their imports dropped, their exports plain names. A module
 may import only what comes before it in the same script. Each @NAME@ of a NAME=FILE becomes
-that file's bytes in base64 (a small WebAssembly module the page runs, say).
+that file's bytes in base64 (a small WebAssembly module the page runs, say). The scripts and
+the style sheet are minified (minify.py): the page is the largest file after the module, and the
+browser reads all of it before the first screen.
 """
 import base64
 import os
 import re
 import sys
 
+from minify import minified
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 IMPORT = re.compile(r"^import\s*\{([^}]*)\}\s*from\s*'\./([\w.]+)';\n", re.M)
 BUNDLE = re.compile(r'^<script( type="module")? data-bundle="([^"]+)"></script>$', re.M)
+STYLE = re.compile(r'^<style>\n(.*?)</style>$', re.M | re.S)
 
 
 def module_text(name, constants):
@@ -41,8 +46,8 @@ def bundle(names, constants, script_type):
         if re.search(r'^export\b', text, re.M) or '</script' in text:
             sys.exit(f'bundle_page: {name} cannot be put inline as it is')
         parts.append(f'// {name}\n{text}')
-    return (f"<script{script_type or ''}>\n(function () {{\n'use strict';\n" + '\n'.join(parts) +
-            '})();\n</script>')
+    script = "(function () {\n'use strict';\n" + '\n'.join(parts) + '})();\n'
+    return f"<script{script_type or ''}>{minified(script, 'js')}</script>"
 
 
 def main():
@@ -50,6 +55,7 @@ def main():
     with open(page_path, encoding='utf-8') as file:
         page = file.read()
     page = BUNDLE.sub(lambda match: bundle(match.group(2).split(), constants, match.group(1)), page)
+    page = STYLE.sub(lambda match: f'<style>{minified(match.group(1), "css")}</style>', page)
     for argument in sys.argv[3:]:
         name, path = argument.split('=', 1)
         placeholder = f'@{name}@'
