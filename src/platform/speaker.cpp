@@ -15,6 +15,32 @@ std::int64_t SamplePosition(std::int64_t units, int sample_rate_hz) {
   return std::llround(static_cast<double>(units) * sample_rate_hz / kToneUnitsPerSecond);
 }
 
+Rotation RotationOf(double radians) {
+  // About the nearest quarter turn the angle is at most pi/4 away, where the Taylor series
+  // to the 17th power leaves less than 1e-18.
+  constexpr double kQuarterTurn = std::numbers::pi / 2;
+  const int quarters = static_cast<int>(std::lround(radians / kQuarterTurn));
+  const double r = radians - quarters * kQuarterTurn;
+  const double r2 = r * r;
+  double cos_r = 1;
+  double sin_r = 1;
+  for (int n = 16; n > 0; n -= 2) {
+    cos_r = 1 - cos_r * r2 / (n * (n - 1));
+    sin_r = 1 - sin_r * r2 / ((n + 1) * n);
+  }
+  sin_r *= r;
+  switch (quarters & 3) {
+    case 0:
+      return {cos_r, sin_r};
+    case 1:
+      return {-sin_r, cos_r};
+    case 2:
+      return {-cos_r, -sin_r};
+    default:
+      return {sin_r, -cos_r};
+  }
+}
+
 std::vector<Tone> ParseTune(std::string_view tune) {
   // Octave 0: C D E F G A B, in just intonation from C = 66 Hz.
   constexpr double kOctaveZeroHz[7] = {110, 123.75, 66, 74.25, 82.5, 88, 99};  // A to G
@@ -145,8 +171,9 @@ void Synthesiser::StartTone(const Tone& tone) {
        harmonic += 2) {
     double step = 2 * std::numbers::pi * harmonic * tone.frequency_hz / sample_rate_hz_;
     amplitude_.push_back(kSpeakerLevel * 4 / (std::numbers::pi * harmonic));
-    step_cos_.push_back(std::cos(step));
-    step_sin_.push_back(std::sin(step));
+    const Rotation rotation = RotationOf(step);
+    step_cos_.push_back(rotation.cos);
+    step_sin_.push_back(rotation.sin);
   }
   phasor_cos_.assign(amplitude_.size(), 1.0);
   phasor_sin_.assign(amplitude_.size(), 0.0);

@@ -44,6 +44,15 @@ std::int64_t SamplePosition(std::int64_t units, int sample_rate_hz);
 // articulation, O octave, notes A to G with an optional length and dot, > and < octave steps.
 std::vector<Tone> ParseTune(std::string_view tune);
 
+// The cosine and sine of an angle from 0 to pi, within a few units of the last place: every
+// phasor step of the synthesiser is such an angle. The C library's cos and sin would bring the
+// reduction of huge angles along, a table and code of 6 KB, into the page's module.
+struct Rotation {
+  double cos = 1;
+  double sin = 0;
+};
+Rotation RotationOf(double radians);
+
 // Band-limited square waves, tone after tone. Tones that follow each other without a gap form a
 // run; a tone of the run ends at the sample SamplePosition gives for the run's units so far.
 class Synthesiser {

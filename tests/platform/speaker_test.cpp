@@ -93,6 +93,22 @@ TEST(SynthesiserTest, AnEmptyQueueRendersExactZeros) {
   EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; }));
 }
 
+TEST(RotationTest, CosineAndSineOfEveryStepFromZeroToPi) {
+  // Steps across the whole range, the quarter turns and their neighbours among them.
+  std::vector<double> angles = {0, std::numbers::pi / 4, std::numbers::pi / 2,
+                                3 * std::numbers::pi / 4, std::numbers::pi};
+  for (int i = 1; i < 4096; ++i) angles.push_back(std::numbers::pi * i / 4096);
+  for (const double q : {std::numbers::pi / 4, std::numbers::pi / 2, 3 * std::numbers::pi / 4}) {
+    angles.push_back(std::nextafter(q, 0.0));
+    angles.push_back(std::nextafter(q, 4.0));
+  }
+  for (const double angle : angles) {
+    const Rotation rotation = RotationOf(angle);
+    EXPECT_NEAR(rotation.cos, std::cos(angle), 4e-16) << angle;
+    EXPECT_NEAR(rotation.sin, std::sin(angle), 4e-16) << angle;
+  }
+}
+
 TEST(SynthesiserTest, ZeroCrossingsFollowTheFrequency) {
   for (int frequency_hz : {37, 440, 1000, 5000, 10000}) {
     std::vector<float> samples =
