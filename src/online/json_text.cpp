@@ -24,7 +24,8 @@ class Reader {
       if (!value) return std::nullopt;
       if (object.size() == kMaxJsonKeys) return std::nullopt;
       // A key given twice could mean one thing to us and another to a proxy or a client.
-      if (!object.emplace(std::move(*key), std::move(*value)).second) return std::nullopt;
+      if (FindJsonValue(object, *key) != nullptr) return std::nullopt;
+      object.emplace_back(std::move(*key), std::move(*value));
       SkipSpace();
       if (Take('}')) return Finished(std::move(object));
       if (!Take(',')) return std::nullopt;
@@ -132,6 +133,13 @@ class Reader {
 }  // namespace
 
 std::optional<JsonObject> ParseJsonObject(std::string_view text) { return Reader(text).Object(); }
+
+const JsonValue* FindJsonValue(const JsonObject& object, std::string_view key) {
+  for (const auto& [name, value] : object) {
+    if (name == key) return &value;
+  }
+  return nullptr;
+}
 
 void JsonWriter::Key(std::string_view key) {
   text_ += text_.empty() ? '{' : ',';

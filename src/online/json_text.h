@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -21,7 +21,11 @@ inline constexpr std::size_t kMaxJsonArrayLength = 1024;
 inline constexpr std::int64_t kMaxJsonInteger = (std::int64_t{1} << 53) - 1;
 
 using JsonValue = std::variant<std::string, std::int64_t, bool, std::vector<std::int64_t>>;
-using JsonObject = std::map<std::string, JsonValue, std::less<>>;
+// The keys in the order the text gives them, each once.
+using JsonObject = std::vector<std::pair<std::string, JsonValue>>;
+
+// The value of `key`, or nullptr.
+const JsonValue* FindJsonValue(const JsonObject& object, std::string_view key);
 
 // The object, or nothing when the text is not one within the bounds.
 std::optional<JsonObject> ParseJsonObject(std::string_view text);

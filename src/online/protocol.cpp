@@ -50,7 +50,7 @@ class Fields {
   explicit Fields(const JsonObject& object) : object_(object) {}
 
   bool ok() const { return ok_; }
-  bool Has(std::string_view key) const { return object_.find(key) != object_.end(); }
+  bool Has(std::string_view key) const { return FindJsonValue(object_, key) != nullptr; }
 
   std::string String(std::string_view key) {
     const std::string* s = Find<std::string>(key);
@@ -89,12 +89,12 @@ class Fields {
  private:
   template <typename T>
   const T* Find(std::string_view key) {
-    const auto found = object_.find(key);
-    if (found == object_.end()) {
+    const JsonValue* found = FindJsonValue(object_, key);
+    if (found == nullptr) {
       ok_ = false;
       return nullptr;
     }
-    const T* value = std::get_if<T>(&found->second);
+    const T* value = std::get_if<T>(found);
     if (value == nullptr) ok_ = false;
     return value;
   }
