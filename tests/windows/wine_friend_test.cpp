@@ -1,0 +1,249 @@
+// The Windows program, as unpacked from its ZIP, plays a friend under Wine through the real
+// server on loopback: it makes the room and gives the link on standard output, in its title and
+// in a box it can be copied from; a native program on the headless backend joins by the link,
+// and a whole game is played, the Windows window's screen compared with the native one at every
+// move. Run by scripts/windows --test, which makes the Wine prefix and the display and names the
+// folder (TUMBRIX_WINDOWS_FOLDER).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "friend/friend_player.h"
+#include "online/online_game.h"
+#include "platform/platform.h"
+#include "server/server_process.h"
+#include "support/child_process.h"
+#include "support/scratch_folder.h"
+#include "support/waiting.h"
+#include "support/x11_snapshot.h"
+#include "support/x11_window.h"
+
+namespace tumbrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::kPalette;
+using platform::kScreenHeight;
+using platform::kScreenWidth;
+
+constexpr const char* kSecret = "a secret of the Wine tests";
+// Wine starts a program in seconds, more on a loaded machine; the Windows screen sows at the
+// game's own pace in real time: guards against a hang only.
+constexpr double kWineBoundSeconds = 90.0;
+const std::regex kInviteLine("(http://127\\.0\\.0\\.1:[0-9]+/#room=[0-9a-f]{32})\r?\n");
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+struct Place {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The shown top-level windows titled exactly `title`, with where they are.
+std::vector<Place> ShownWindowsTitled(const std::string& title) {
+  std::vector<Place> places;
+  std::istringstream ids(
+      CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+  for (std::string id; std::getline(ids, id);) {
+    Place place;
+    std::istringstream geometry(
+        CommandOutput("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
+    for (std::string line; std::getline(geometry, line);) {
+      if (line.rfind("X=", 0) == 0) place.left = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) place.top = std::stoi(line.substr(2));
+      if (line.rfind("WIDTH=", 0) == 0) place.width = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) place.height = std::stoi(line.substr(7));
+    }
+    if (place.width > 0) places.push_back(place);
+  }
+  return places;
+}
+
+void Click(int x, int y) {
+  const std::string command =
+      "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+using Image = std::vector<std::uint32_t>;
+
+Image Colours(const std::vector<std::uint8_t>& pixels) {
+  Image image;
+  image.reserve(pixels.size());
+  for (const std::uint8_t pixel : pixels) image.push_back(kPalette[pixel]);
+  return image;
+}
+
+bool ShowsAt(const Snapshot& snapshot, const Image& image, int left, int top) {
+  if (left < 0 || top < 0 || left + kScreenWidth > snapshot.width ||
+      top + kScreenHeight > snapshot.height)
+    return false;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      if (snapshot.At(left + x, top + y) != image[static_cast<std::size_t>(y) * kScreenWidth + x])
+        return false;
+  return true;
+}
+
+class WineFriendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* windows_folder = std::getenv("TUMBRIX_WINDOWS_FOLDER");
+    if (windows_folder == nullptr || std::getenv("WINEPREFIX") == nullptr)
+      GTEST_FAIL() << "needs TUMBRIX_WINDOWS_FOLDER and WINEPREFIX: run by scripts/windows --test";
+    folder_.Enter();
+    for (const char* file : {"tumbrix.exe", "TUMBRIX!.DAT"})
+      fs::copy_file(fs::path(windows_folder) / file, folder_ / file);
+    fs::create_directory(folder_ / "web");
+  }
+
+  // The Windows program under Wine with `option`, its streams in files of the folder.
+  void LaunchWindowsGame(const std::string& option) {
+    Launch launch;
+    launch.arguments = {"wine", "tumbrix.exe", option};
+    launch.folder = folder_.path().string();
+    launch.environment = {{"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv="},
+                          {"TUMBRIX_TEST_MESSAGE_BOX_FILE", "box.txt"}};
+    launch.output_file = (folder_ / "windows.out").string();
+    launch.error_file = (folder_ / "windows.err").string();
+    windows_game_ = std::make_unique<ChildProcess>(Program(launch));
+  }
+  std::string WindowsOutput() const { return ReadWhole(folder_ / "windows.out"); }
+  std::string WindowsErrors() const { return ReadWhole(folder_ / "windows.err"); }
+
+  // Runs the native player's passes until `done`, guarded.
+  bool PlayUntil(const std::function<bool()>& done) {
+    return testing::PlayUntil({joiner_.get()}, arrivals_, done, kWineBoundSeconds);
+  }
+
+  // The native screen has shown `ply` moves of the first game with nothing more waiting, and
+  // the Windows window shows the same, every pixel.
+  bool BothShow(std::size_t ply) {
+    const FriendGame& room = joiner_->game();
+    if (room.busy() || room.shown_game() != 1 || room.shown_ply() != ply) return false;
+    return ShowsAt(TakeSnapshot(), Colours(joiner_->pixels()), left_, top_);
+  }
+
+  // Where the Windows window shows the native screen whole.
+  bool FindWindowsScreen() {
+    const Image image = Colours(joiner_->pixels());
+    return PlayUntil([&] {
+      const Snapshot snapshot = TakeSnapshot();
+      for (int top = 0; top + kScreenHeight <= snapshot.height; ++top)
+        for (int left = 0; left + kScreenWidth <= snapshot.width; ++left)
+          if (ShowsAt(snapshot, image, left, top)) {
+            left_ = left;
+            top_ = top;
+            return true;
+          }
+      return false;
+    });
+  }
+
+  ScratchFolder folder_;
+  Arrivals arrivals_;
+  std::unique_ptr<ChildProcess> windows_game_;
+  std::unique_ptr<FriendPlayer> joiner_;
+  int left_ = 0;
+  int top_ = 0;
+};
+
+TEST_F(WineFriendTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens) {
+  ServerProcess server(folder_, With(), kSecret);
+  LaunchWindowsGame("--play-friend=http://127.0.0.1:" + std::to_string(server.port()) + "/");
+
+  // The link: on standard output, in the title, and in the box, whose OK then closes it.
+  std::smatch line;
+  std::string out;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        out = WindowsOutput();
+        return std::regex_match(out, line, kInviteLine);
+      },
+      kWineBoundSeconds))
+      << out << WindowsErrors() << server.Log();
+  const std::string link = line[1].str();
+  EXPECT_TRUE(
+      WaitFor([&] { return FindWindow("Tumbrix - send your friend this link: " + link) != 0; }));
+  std::vector<Place> boxes;
+  ASSERT_TRUE(WaitFor([&] {
+    boxes = ShownWindowsTitled("Tumbrix");
+    return !boxes.empty();
+  })) << "no box with the link";
+  EXPECT_EQ(ReadWhole(folder_ / "box.txt"),
+            "Send your friend this link. The game waits here for them to open it.\n" + link);
+  // OK is the second of the two buttons at the foot, Copy the first.
+  const Place& box = boxes.front();
+  Click(box.left + box.width / 2 + 43, box.top + box.height - 22);
+  ASSERT_TRUE(WaitFor([&] { return ShownWindowsTitled("Tumbrix").empty(); }))
+      << "the box did not close at its OK";
+
+  joiner_ = std::make_unique<FriendPlayer>(FriendGame::Role::kJoin, link, arrivals_);
+  ASSERT_TRUE(PlayUntil([&] {
+    return !joiner_->game().busy() && joiner_->game().shown_game() == 1 &&
+           joiner_->game().shown_ply() == 0;
+  })) << joiner_->notices();
+  ASSERT_TRUE(FindWindowsScreen()) << "the Windows window never showed the native deal\n"
+                                   << WindowsErrors() << joiner_->notices();
+  EXPECT_TRUE(WaitFor(
+      [&] { return FindWindow("Tumbrix - playing a friend online (you are Player #1)") != 0; }));
+
+  // Each player in turn sows a pit of their row: the Windows one by a click in its window.
+  for (int turn = 0; !joiner_->game().latest()->over; ++turn) {
+    ASSERT_LT(turn, 400) << "the game does not end";
+    const online::RoomState state = *joiner_->game().latest();
+    const std::size_t ply = state.record.moves.size();
+    std::optional<online::OnlineGame> game =
+        online::OnlineGame::Replay(state.record.seed, state.record.stones, state.record.moves);
+    ASSERT_TRUE(game);
+    const bool windows_turn = state.turn == online::Seat::First;
+    const PositionIndex first_pit = windows_turn ? 8 : 1;
+    PositionIndex pit = first_pit;
+    for (int i = 0; i < 6; ++i) {
+      const auto candidate = static_cast<PositionIndex>(first_pit + (turn + i) % 6);
+      if (game->Judge(game->ToMove(), candidate) == online::MoveVerdict::Legal) {
+        pit = candidate;
+        break;
+      }
+    }
+    if (windows_turn) {
+      const ScreenPoint point = PitPoint(pit);
+      Click(left_ + point.x, top_ + point.y);
+    } else {
+      joiner_->Press(PitPoint(pit));
+    }
+    ASSERT_TRUE(PlayUntil([&] { return BothShow(ply + 1); }))
+        << "move " << ply + 1 << " (pit " << int{pit} << ") was not shown alike on both screens\n"
+        << WindowsErrors() << joiner_->notices();
+  }
+  const std::string log = server.Log();
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+  EXPECT_EQ(WindowsOutput(), out) << "one line on standard output: the link";
+}
+
+}  // namespace
+}  // namespace tumbrix::testing
