@@ -30,8 +30,23 @@ std::wstring Wide(const std::string& utf8) {
   return wide;
 }
 
-// The system's words for a failure, WinHTTP's own among them.
+// The system's words for a failure; WinHTTP's commonest in words of the game's own, since not
+// every system has WinHTTP's.
 std::string ErrorText(DWORD error) {
+  switch (error) {
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return "the server does not answer";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return "the connection was cut";
+    case ERROR_WINHTTP_TIMEOUT:
+      return "no answer within its time";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return "the name is not known";
+    case ERROR_WINHTTP_OPERATION_CANCELLED:
+      return "cancelled";
+    default:
+      break;
+  }
   char* text = nullptr;
   const DWORD size = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                         FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -188,8 +203,18 @@ class Core : public std::enable_shared_from_this<Core> {
                             WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr)) {
       const DWORD error = GetLastError();
-      if (error == ERROR_WINHTTP_SECURE_FAILURE || certificate_flags != 0) {
+      if (certificate_flags != 0 || error == ERROR_WINHTTP_SECURE_FAILURE ||
+          error == ERROR_WINHTTP_SECURE_INVALID_CA ||
+          error == ERROR_WINHTTP_SECURE_CERT_CN_INVALID ||
+          error == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID ||
+          error == ERROR_WINHTTP_SECURE_INVALID_CERT ||
+          error == ERROR_WINHTTP_SECURE_CERT_REVOKED) {
         why = CertificateRefusal(certificate_flags);
+      } else if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR) {
+        // What Wine, and Windows where the two sides share no TLS, report.
+        why =
+            "TLS: no secure connection: the server's certificate is refused, or its TLS is "
+            "not one Windows takes";
       } else if (error == ERROR_WINHTTP_TIMEOUT) {
         why = "no connection within its time";
       } else if (error == ERROR_WINHTTP_NAME_NOT_RESOLVED) {

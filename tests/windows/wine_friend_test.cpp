@@ -2,19 +2,27 @@
 // server on loopback: it makes the room and gives the link on standard output, in its title and
 // in a box it can be copied from; a native program on the headless backend joins by the link,
 // and a whole game is played, the Windows window's screen compared with the native one at every
-// move. Run by scripts/windows --test, which makes the Wine prefix and the display and names the
+// move. An https:// server whose certificate Windows does not trust is refused, and said why.
+// Run by scripts/windows --test, which makes the Wine prefix and the display and names the
 // folder (TUMBRIX_WINDOWS_FOLDER).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/ssl.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "friend/friend_player.h"
@@ -108,6 +116,71 @@ bool ShowsAt(const Snapshot& snapshot, const Image& image, int left, int top) {
         return false;
   return true;
 }
+
+// A TLS server on 127.0.0.1 with a self-signed certificate for "localhost", made for the test,
+// that counts the connections on which anything came after the TLS handshake.
+class UntrustedTlsServer {
+ public:
+  explicit UntrustedTlsServer(const ScratchFolder& folder)
+      : acceptor_(io_,
+                  boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+        "-addext subjectAltName=DNS:localhost -keyout '" +
+        (folder / "key.pem").string() + "' -out '" + (folder / "cert.pem").string() +
+        "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    tls_.use_certificate_chain_file((folder / "cert.pem").string());
+    tls_.use_private_key_file((folder / "key.pem").string(), boost::asio::ssl::context::pem);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  // A connection of its own wakes the waiting accept, which then sees that it is to stop.
+  ~UntrustedTlsServer() {
+    stopping_ = true;
+    boost::asio::ip::tcp::socket waker(io_);
+    boost::system::error_code ignored;
+    waker.connect(acceptor_.local_endpoint(), ignored);
+    thread_.join();
+  }
+  unsigned short port() const { return acceptor_.local_endpoint().port(); }
+  int handshakes() const { return handshakes_; }
+  int requests() const { return requests_; }
+  // Why the handshakes failed, as the server saw it.
+  std::string refusals() {
+    std::lock_guard lock(mutex_);
+    return refusals_;
+  }
+
+ private:
+  void Serve() {
+    while (true) {
+      boost::asio::ip::tcp::socket socket(io_);
+      boost::system::error_code error;
+      acceptor_.accept(socket, error);
+      if (error || stopping_) return;
+      ++handshakes_;
+      boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream(std::move(socket), tls_);
+      stream.handshake(boost::asio::ssl::stream_base::server, error);
+      if (error) {
+        std::lock_guard lock(mutex_);
+        refusals_ += error.message() + "\n";
+        continue;
+      }
+      char byte = 0;
+      if (boost::asio::read(stream, boost::asio::buffer(&byte, 1), error) == 1) ++requests_;
+    }
+  }
+
+  boost::asio::io_context io_;
+  boost::asio::ssl::context tls_{boost::asio::ssl::context::tls_server};
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> handshakes_{0};
+  std::atomic<int> requests_{0};
+  std::mutex mutex_;
+  std::string refusals_;
+  std::thread thread_;
+};
 
 class WineFriendTest : public ::testing::Test {
  protected:
@@ -243,6 +316,25 @@ TEST_F(WineFriendTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens) {
   const std::string log = server.Log();
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
   EXPECT_EQ(WindowsOutput(), out) << "one line on standard output: the link";
+}
+
+// Windows checks the certificate against its own store: the self-signed one is refused, the
+// player told why, and nothing of the game's goes to that server.
+TEST_F(WineFriendTest, AServerWhoseCertificateWindowsDoesNotTrustIsRefused) {
+  UntrustedTlsServer server(folder_);
+  ASSERT_FALSE(HasFatalFailure());
+  LaunchWindowsGame("--play-friend=https://localhost:" + std::to_string(server.port()) + "/");
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return WindowsErrors().find("TLS: ") != std::string::npos &&
+               WindowsErrors().find("certificate is refused") != std::string::npos &&
+               FindWindow("Tumbrix - the server cannot be reached; trying again") != 0;
+      },
+      kWineBoundSeconds))
+      << WindowsErrors() << server.refusals();
+  EXPECT_GE(server.handshakes(), 1) << "the program never reached the server";
+  EXPECT_EQ(server.requests(), 0) << "the program spoke to a server it should not trust";
+  EXPECT_EQ(WindowsOutput(), "") << "no link from a room never made";
 }
 
 }  // namespace
