@@ -8,9 +8,12 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/connection.h"
 
@@ -76,6 +79,40 @@ class EndSignal {
   std::mutex mutex_;
   std::condition_variable signal_;
   bool ended_ = false;
+};
+
+// The game's side of a connection whose `Core` runs on a thread of its own: `Core` is made from
+// the address, the limits and `on_arrival`, runs in Run(), and takes the game's calls.
+template <typename Core>
+class ThreadedConnection final : public Connection {
+ public:
+  ThreadedConnection(const WebSocketAddress& address, const ConnectionLimits& limits,
+                     std::function<void()> on_arrival)
+      : core_(std::make_shared<Core>(address, limits, std::move(on_arrival))),
+        closing_seconds_(limits.closing_seconds) {
+    thread_ = std::thread([core = core_] { core->Run(); });
+  }
+
+  ~ThreadedConnection() override {
+    core_->Close();
+    // A name lookup or a handshake may not be cut short: a thread still in one is left to end
+    // by itself.
+    if (core_->WaitForEnd(closing_seconds_ + kThreadEndAllowanceSeconds)) {
+      thread_.join();
+    } else {
+      thread_.detach();
+    }
+  }
+
+  void Send(std::string text) override { core_->Send(std::move(text)); }
+  std::optional<ConnectionEvent> Poll() override { return core_->Poll(); }
+  void Close() override { core_->Close(); }
+  void Retarget(std::string target) override { core_->Retarget(std::move(target)); }
+
+ private:
+  std::shared_ptr<Core> core_;
+  double closing_seconds_;
+  std::thread thread_;
 };
 
 }  // namespace tumbrix::platform

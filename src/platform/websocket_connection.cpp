@@ -14,7 +14,6 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <type_traits>
 
 #include "platform/connection.h"
@@ -379,42 +378,12 @@ void Core::NewAttempt() {
   link_->Start();
 }
 
-class WebSocketConnection final : public Connection {
- public:
-  WebSocketConnection(const WebSocketAddress& address, const ConnectionLimits& limits,
-                      std::function<void()> on_arrival)
-      : core_(std::make_shared<Core>(address, limits, std::move(on_arrival))),
-        closing_seconds_(limits.closing_seconds) {
-    thread_ = std::thread([core = core_] { core->Run(); });
-  }
-
-  ~WebSocketConnection() override {
-    core_->Close();
-    // A name lookup cannot be cut short: a thread still in one is left to end by itself.
-    if (core_->WaitForEnd(closing_seconds_ + kThreadEndAllowanceSeconds)) {
-      thread_.join();
-    } else {
-      thread_.detach();
-    }
-  }
-
-  void Send(std::string text) override { core_->Send(std::move(text)); }
-  std::optional<ConnectionEvent> Poll() override { return core_->Poll(); }
-  void Close() override { core_->Close(); }
-  void Retarget(std::string target) override { core_->Retarget(std::move(target)); }
-
- private:
-  std::shared_ptr<Core> core_;
-  double closing_seconds_;
-  std::thread thread_;
-};
-
 }  // namespace
 
 std::unique_ptr<Connection> OpenWebSocket(const WebSocketAddress& address,
                                           const ConnectionLimits& limits,
                                           std::function<void()> on_arrival) {
-  return std::make_unique<WebSocketConnection>(address, limits, std::move(on_arrival));
+  return std::make_unique<ThreadedConnection<Core>>(address, limits, std::move(on_arrival));
 }
 
 }  // namespace tumbrix::platform

@@ -361,43 +361,12 @@ class Core : public std::enable_shared_from_this<Core> {
   EndSignal ended_;
 };
 
-class WinHttpConnection final : public Connection {
- public:
-  WinHttpConnection(const WebSocketAddress& address, const ConnectionLimits& limits,
-                    std::function<void()> on_arrival)
-      : core_(std::make_shared<Core>(address, limits, std::move(on_arrival))),
-        closing_seconds_(limits.closing_seconds) {
-    thread_ = std::thread([core = core_] { core->Run(); });
-  }
-
-  ~WinHttpConnection() override {
-    core_->Close();
-    // A handshake under way is bounded only by WinHTTP's own times: a thread still in one is
-    // left to end by itself.
-    if (core_->WaitForEnd(closing_seconds_ + kThreadEndAllowanceSeconds)) {
-      thread_.join();
-    } else {
-      thread_.detach();
-    }
-  }
-
-  void Send(std::string text) override { core_->Send(std::move(text)); }
-  std::optional<ConnectionEvent> Poll() override { return core_->Poll(); }
-  void Close() override { core_->Close(); }
-  void Retarget(std::string target) override { core_->Retarget(std::move(target)); }
-
- private:
-  std::shared_ptr<Core> core_;
-  double closing_seconds_;
-  std::thread thread_;
-};
-
 }  // namespace
 
 std::unique_ptr<Connection> OpenWebSocket(const WebSocketAddress& address,
                                           const ConnectionLimits& limits,
                                           std::function<void()> on_arrival) {
-  return std::make_unique<WinHttpConnection>(address, limits, std::move(on_arrival));
+  return std::make_unique<ThreadedConnection<Core>>(address, limits, std::move(on_arrival));
 }
 
 }  // namespace tumbrix::platform
