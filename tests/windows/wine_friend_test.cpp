@@ -2,10 +2,14 @@
 // server on loopback: it makes the room and gives the link on standard output, in its title and
 // in a box it can be copied from; a native program on the headless backend joins by the link,
 // and a whole game is played, the Windows window's screen compared with the native one at every
-// move. An https:// server whose certificate Windows does not trust is refused, and said why.
+// move: straight to the server over ws://, and over wss:// through nginx once the prefix trusts
+// the test's certificate. An https:// server whose certificate Windows does not trust is
+// refused, and said why.
 // Run by scripts/windows --test, which makes the Wine prefix and the display and names the
 // folder (TUMBRIX_WINDOWS_FOLDER).
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -28,7 +32,9 @@
 #include "friend/friend_player.h"
 #include "online/online_game.h"
 #include "platform/platform.h"
+#include "server/nginx_process.h"
 #include "server/server_process.h"
+#include "support/case_name.h"
 #include "support/child_process.h"
 #include "support/scratch_folder.h"
 #include "support/waiting.h"
@@ -47,7 +53,7 @@ constexpr const char* kSecret = "a secret of the Wine tests";
 // Wine starts a program in seconds, more on a loaded machine; the Windows screen sows at the
 // game's own pace in real time: guards against a hang only.
 constexpr double kWineBoundSeconds = 90.0;
-const std::regex kInviteLine("(http://127\\.0\\.0\\.1:[0-9]+/#room=[0-9a-f]{32})\r?\n");
+const std::regex kInviteLine("(https?://[a-z0-9.]+:[0-9]+/#room=[0-9a-f]{32})\r?\n");
 
 std::string ReadWhole(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -117,19 +123,24 @@ bool ShowsAt(const Snapshot& snapshot, const Image& image, int left, int top) {
   return true;
 }
 
-// A TLS server on 127.0.0.1 with a self-signed certificate for "localhost", made for the test,
-// that counts the connections on which anything came after the TLS handshake.
+// A self-signed certificate for "localhost", made for the test, in cert.pem and key.pem; both
+// readable by nginx, which runs as another user.
+void MakeCertificate(const ScratchFolder& folder) {
+  const std::string command =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+      "-addext subjectAltName=DNS:localhost -keyout '" +
+      (folder / "key.pem").string() + "' -out '" + (folder / "cert.pem").string() +
+      "' >/dev/null 2>&1 && chmod 644 '" + (folder / "key.pem").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// A TLS server on 127.0.0.1 with the test's certificate, that counts the connections on which
+// anything came after the TLS handshake.
 class UntrustedTlsServer {
  public:
   explicit UntrustedTlsServer(const ScratchFolder& folder)
       : acceptor_(io_,
                   boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
-    const std::string command =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
-        "-addext subjectAltName=DNS:localhost -keyout '" +
-        (folder / "key.pem").string() + "' -out '" + (folder / "cert.pem").string() +
-        "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
     tls_.use_certificate_chain_file((folder / "cert.pem").string());
     tls_.use_private_key_file((folder / "key.pem").string(), boost::asio::ssl::context::pem);
     thread_ = std::thread([this] { Serve(); });
@@ -181,6 +192,19 @@ class UntrustedTlsServer {
   std::string refusals_;
   std::thread thread_;
 };
+
+// nginx with the test's certificate in front of the server, passing the endpoint through as the
+// server's package has it.
+std::string SecureSiteConfig(const ScratchFolder& folder, unsigned short port,
+                             unsigned short server_port) {
+  return "  upstream tumbrix_any { server 127.0.0.1:" + std::to_string(server_port) + "; }\n" +
+         "  map $arg_room $tumbrix_upstream { default tumbrix_any; }\n" +
+         "  map $http_upgrade $tumbrix_connection { default upgrade; '' close; }\n" +
+         "  server {\n    listen 127.0.0.1:" + std::to_string(port) + " ssl;\n" +
+         "    ssl_certificate " + (folder / "cert.pem").string() + ";\n" +
+         "    ssl_certificate_key " + (folder / "key.pem").string() + ";\n    " +
+         EndpointBlockOfTheSite() + "\n  }\n";
+}
 
 class WineFriendTest : public ::testing::Test {
  protected:
@@ -245,9 +269,40 @@ class WineFriendTest : public ::testing::Test {
   int top_ = 0;
 };
 
-TEST_F(WineFriendTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens) {
+struct GameCase {
+  const char* name;
+  // wss:// through nginx with the test's certificate, which both sides are made to trust; else
+  // ws:// to the server itself.
+  bool secure;
+};
+
+void PrintTo(const GameCase& c, std::ostream* out) { *out << c.name; }
+
+class WineFriendGameTest : public WineFriendTest, public ::testing::WithParamInterface<GameCase> {};
+
+TEST_P(WineFriendGameTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens) {
   ServerProcess server(folder_, With(), kSecret);
-  LaunchWindowsGame("--play-friend=http://127.0.0.1:" + std::to_string(server.port()) + "/");
+  std::string page = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+  std::unique_ptr<NginxProcess> nginx;
+  if (GetParam().secure) {
+    if (::access(kNginxProgram, X_OK) != 0) GTEST_FAIL() << "no " << kNginxProgram;
+    MakeCertificate(folder_);
+    ASSERT_FALSE(HasFatalFailure());
+    const char* truster = std::getenv("TUMBRIX_WINDOWS_TRUSTER");
+    ASSERT_NE(truster, nullptr) << "scripts/windows --test names the program that trusts it";
+    fs::copy_file(truster, folder_ / "trust_certificate.exe");
+    const std::string trust = "cd '" + folder_.path().string() +
+                              "' && wine trust_certificate.exe cert.pem >/dev/null 2>&1";
+    ASSERT_EQ(std::system(trust.c_str()), 0) << "the certificate could not be made trusted";
+    nginx = std::make_unique<NginxProcess>(folder_, [&](unsigned short port) {
+      return SecureSiteConfig(folder_, port, server.port());
+    });
+    ASSERT_NE(nginx->port(), 0);
+    page = "https://localhost:" + std::to_string(nginx->port()) + "/";
+    // OpenSSL's own way to name the trust store, for the native side.
+    ::setenv("SSL_CERT_FILE", (folder_ / "cert.pem").c_str(), 1);
+  }
+  LaunchWindowsGame("--play-friend=" + page);
 
   // The link: on standard output, in the title, and in the box, whose OK then closes it.
   std::smatch line;
@@ -275,7 +330,9 @@ TEST_F(WineFriendTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens) {
   ASSERT_TRUE(WaitFor([&] { return ShownWindowsTitled("Tumbrix").empty(); }))
       << "the box did not close at its OK";
 
+  EXPECT_EQ(link.rfind(page, 0), 0u) << "the link names the page's server";
   joiner_ = std::make_unique<FriendPlayer>(FriendGame::Role::kJoin, link, arrivals_);
+  ::unsetenv("SSL_CERT_FILE");
   ASSERT_TRUE(PlayUntil([&] {
     return !joiner_->game().busy() && joiner_->game().shown_game() == 1 &&
            joiner_->game().shown_ply() == 0;
@@ -316,13 +373,22 @@ TEST_F(WineFriendTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens) {
   const std::string log = server.Log();
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
   EXPECT_EQ(WindowsOutput(), out) << "one line on standard output: the link";
+  if (nginx) {
+    EXPECT_EQ(nginx->Log().find("emerg"), std::string::npos) << nginx->Log();
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WineFriendGameTest,
+                         ::testing::Values(GameCase{"OverWsToTheServer", false},
+                                           GameCase{"OverWssThroughNginx", true}),
+                         CaseName());
 
 // Windows checks the certificate against its own store: the self-signed one is refused, the
 // player told why, and nothing of the game's goes to that server.
 TEST_F(WineFriendTest, AServerWhoseCertificateWindowsDoesNotTrustIsRefused) {
-  UntrustedTlsServer server(folder_);
+  MakeCertificate(folder_);
   ASSERT_FALSE(HasFatalFailure());
+  UntrustedTlsServer server(folder_);
   LaunchWindowsGame("--play-friend=https://localhost:" + std::to_string(server.port()) + "/");
   EXPECT_TRUE(WaitFor(
       [&] {
