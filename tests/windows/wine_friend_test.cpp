@@ -234,20 +234,20 @@ class WineFriendTest : public ::testing::Test {
 
   // Runs the native player's passes until `done`, guarded.
   bool PlayUntil(const std::function<bool()>& done) {
-    return testing::PlayUntil({joiner_.get()}, arrivals_, done, kWineBoundSeconds);
+    return testing::PlayUntil({native_.get()}, arrivals_, done, kWineBoundSeconds);
   }
 
   // The native screen has shown `ply` moves of the first game with nothing more waiting, and
   // the Windows window shows the same, every pixel.
   bool BothShow(std::size_t ply) {
-    const FriendGame& room = joiner_->game();
+    const FriendGame& room = native_->game();
     if (room.busy() || room.shown_game() != 1 || room.shown_ply() != ply) return false;
-    return ShowsAt(TakeSnapshot(), Colours(joiner_->pixels()), left_, top_);
+    return ShowsAt(TakeSnapshot(), Colours(native_->pixels()), left_, top_);
   }
 
   // Where the Windows window shows the native screen whole.
   bool FindWindowsScreen() {
-    const Image image = Colours(joiner_->pixels());
+    const Image image = Colours(native_->pixels());
     return PlayUntil([&] {
       const Snapshot snapshot = TakeSnapshot();
       for (int top = 0; top + kScreenHeight <= snapshot.height; ++top)
@@ -264,13 +264,51 @@ class WineFriendTest : public ::testing::Test {
   ScratchFolder folder_;
   Arrivals arrivals_;
   std::unique_ptr<ChildProcess> windows_game_;
-  std::unique_ptr<FriendPlayer> joiner_;
+  // The room made by the Windows program, the native one joined: standard output then.
+  void TakeTheLinkFromTheWindowsGame(const std::string& page);
+
+  std::unique_ptr<FriendPlayer> native_;
+  std::string windows_out_;
   int left_ = 0;
   int top_ = 0;
 };
 
+void WineFriendTest::TakeTheLinkFromTheWindowsGame(const std::string& page) {
+  // The link: on standard output, in the title, and in the box, whose OK then closes it.
+  std::smatch line;
+  std::string out;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        out = WindowsOutput();
+        return std::regex_match(out, line, kInviteLine);
+      },
+      kWineBoundSeconds))
+      << out << WindowsErrors();
+  const std::string link = line[1].str();
+  EXPECT_TRUE(
+      WaitFor([&] { return FindWindow("Tumbrix - send your friend this link: " + link) != 0; }));
+  std::vector<Place> boxes;
+  ASSERT_TRUE(WaitFor([&] {
+    boxes = ShownWindowsTitled("Tumbrix");
+    return !boxes.empty();
+  })) << "no box with the link";
+  EXPECT_EQ(ReadWhole(folder_ / "box.txt"),
+            "Send your friend this link. The game waits here for them to open it.\n" + link);
+  // OK is the second of the two buttons at the foot, Copy the first.
+  const Place& box = boxes.front();
+  Click(box.left + box.width / 2 + 43, box.top + box.height - 22);
+  ASSERT_TRUE(WaitFor([&] { return ShownWindowsTitled("Tumbrix").empty(); }))
+      << "the box did not close at its OK";
+  EXPECT_EQ(link.rfind(page, 0), 0u) << "the link names the page's server";
+  windows_out_ = out;
+  native_ = std::make_unique<FriendPlayer>(FriendGame::Role::kJoin, link, arrivals_);
+  ::unsetenv("SSL_CERT_FILE");
+}
+
 struct GameCase {
   const char* name;
+  // The Windows program makes the room (--play-friend), else it joins by the link (--join).
+  bool windows_creates;
   // wss:// through nginx with the test's certificate, which both sides are made to trust; else
   // ws:// to the server itself.
   bool secure;
@@ -302,56 +340,46 @@ TEST_P(WineFriendGameTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens
     // OpenSSL's own way to name the trust store, for the native side.
     ::setenv("SSL_CERT_FILE", (folder_ / "cert.pem").c_str(), 1);
   }
-  LaunchWindowsGame("--play-friend=" + page);
-
-  // The link: on standard output, in the title, and in the box, whose OK then closes it.
-  std::smatch line;
-  std::string out;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        out = WindowsOutput();
-        return std::regex_match(out, line, kInviteLine);
-      },
-      kWineBoundSeconds))
-      << out << WindowsErrors() << server.Log();
-  const std::string link = line[1].str();
-  EXPECT_TRUE(
-      WaitFor([&] { return FindWindow("Tumbrix - send your friend this link: " + link) != 0; }));
-  std::vector<Place> boxes;
-  ASSERT_TRUE(WaitFor([&] {
-    boxes = ShownWindowsTitled("Tumbrix");
-    return !boxes.empty();
-  })) << "no box with the link";
-  EXPECT_EQ(ReadWhole(folder_ / "box.txt"),
-            "Send your friend this link. The game waits here for them to open it.\n" + link);
-  // OK is the second of the two buttons at the foot, Copy the first.
-  const Place& box = boxes.front();
-  Click(box.left + box.width / 2 + 43, box.top + box.height - 22);
-  ASSERT_TRUE(WaitFor([&] { return ShownWindowsTitled("Tumbrix").empty(); }))
-      << "the box did not close at its OK";
-
-  EXPECT_EQ(link.rfind(page, 0), 0u) << "the link names the page's server";
-  joiner_ = std::make_unique<FriendPlayer>(FriendGame::Role::kJoin, link, arrivals_);
-  ::unsetenv("SSL_CERT_FILE");
+  const bool windows_creates = GetParam().windows_creates;
+  if (!windows_creates) {
+    // The native program makes the room; the Windows one joins by its link.
+    native_ = std::make_unique<FriendPlayer>(FriendGame::Role::kCreate, page, arrivals_);
+    ::unsetenv("SSL_CERT_FILE");
+    ASSERT_TRUE(PlayUntil([&] { return !native_->invitations().empty(); })) << native_->notices();
+    std::smatch line;
+    const std::string invitation = native_->invitations();
+    ASSERT_TRUE(std::regex_match(invitation, line, kInviteLine)) << invitation;
+    LaunchWindowsGame("--join=" + line[1].str());
+  } else {
+    LaunchWindowsGame("--play-friend=" + page);
+    TakeTheLinkFromTheWindowsGame(page);
+    ASSERT_FALSE(HasFatalFailure());
+  }
   ASSERT_TRUE(PlayUntil([&] {
-    return !joiner_->game().busy() && joiner_->game().shown_game() == 1 &&
-           joiner_->game().shown_ply() == 0;
-  })) << joiner_->notices();
+    return !native_->game().busy() && native_->game().shown_game() == 1 &&
+           native_->game().shown_ply() == 0;
+  })) << native_->notices()
+      << WindowsErrors();
   ASSERT_TRUE(FindWindowsScreen()) << "the Windows window never showed the native deal\n"
-                                   << WindowsErrors() << joiner_->notices();
-  EXPECT_TRUE(WaitFor(
-      [&] { return FindWindow("Tumbrix - playing a friend online (you are Player #1)") != 0; }));
+                                   << WindowsErrors() << native_->notices();
+  const std::string windows_player = windows_creates ? "#1" : "#2";
+  EXPECT_TRUE(WaitFor([&] {
+    return FindWindow("Tumbrix - playing a friend online (you are Player " + windows_player +
+                      ")") != 0;
+  }));
 
   // Each player in turn sows a pit of their row: the Windows one by a click in its window.
-  for (int turn = 0; !joiner_->game().latest()->over; ++turn) {
+  const online::Seat windows_seat = windows_creates ? online::Seat::First : online::Seat::Second;
+  for (int turn = 0; !native_->game().latest()->over; ++turn) {
     ASSERT_LT(turn, 400) << "the game does not end";
-    const online::RoomState state = *joiner_->game().latest();
+    const online::RoomState state = *native_->game().latest();
     const std::size_t ply = state.record.moves.size();
     std::optional<online::OnlineGame> game =
         online::OnlineGame::Replay(state.record.seed, state.record.stones, state.record.moves);
     ASSERT_TRUE(game);
-    const bool windows_turn = state.turn == online::Seat::First;
-    const PositionIndex first_pit = windows_turn ? 8 : 1;
+    const bool windows_turn = state.turn == windows_seat;
+    // The first seat's row is the lower one.
+    const PositionIndex first_pit = state.turn == online::Seat::First ? 8 : 1;
     PositionIndex pit = first_pit;
     for (int i = 0; i < 6; ++i) {
       const auto candidate = static_cast<PositionIndex>(first_pit + (turn + i) % 6);
@@ -364,23 +392,24 @@ TEST_P(WineFriendGameTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens
       const ScreenPoint point = PitPoint(pit);
       Click(left_ + point.x, top_ + point.y);
     } else {
-      joiner_->Press(PitPoint(pit));
+      native_->Press(PitPoint(pit));
     }
     ASSERT_TRUE(PlayUntil([&] { return BothShow(ply + 1); }))
         << "move " << ply + 1 << " (pit " << int{pit} << ") was not shown alike on both screens\n"
-        << WindowsErrors() << joiner_->notices();
+        << WindowsErrors() << native_->notices();
   }
   const std::string log = server.Log();
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
-  EXPECT_EQ(WindowsOutput(), out) << "one line on standard output: the link";
+  EXPECT_EQ(WindowsOutput(), windows_out_) << "one line on standard output, the link, if any";
   if (nginx) {
     EXPECT_EQ(nginx->Log().find("emerg"), std::string::npos) << nginx->Log();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WineFriendGameTest,
-                         ::testing::Values(GameCase{"OverWsToTheServer", false},
-                                           GameCase{"OverWssThroughNginx", true}),
+                         ::testing::Values(GameCase{"MadeOverWsToTheServer", true, false},
+                                           GameCase{"JoinedOverWsToTheServer", false, false},
+                                           GameCase{"MadeOverWssThroughNginx", true, true}),
                          CaseName());
 
 // Windows checks the certificate against its own store: the self-signed one is refused, the
