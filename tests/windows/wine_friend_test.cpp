@@ -1,12 +1,12 @@
 // The Windows program, as unpacked from its ZIP, plays a friend under Wine through the real
-// server on loopback: it makes the room and gives the link on standard output, in its title and
-// in a box it can be copied from; a native program on the headless backend joins by the link,
-// and a whole game is played, the Windows window's screen compared with the native one at every
-// move: straight to the server over ws://, and over wss:// through nginx once the prefix trusts
-// the test's certificate. An https:// server whose certificate Windows does not trust is
-// refused, and said why.
-// Run by scripts/windows --test, which makes the Wine prefix and the display and names the
-// folder (TUMBRIX_WINDOWS_FOLDER).
+// server on loopback, against a native program on the headless backend: a whole game, the
+// Windows window's screen compared with the native one at every move. The Windows program makes
+// the room and gives the link on standard output, in its title and in a box it can be copied
+// from, or joins the native program's room by its link; straight to the server over ws://, or
+// over wss:// through nginx once the prefix trusts the test's certificate. An https:// server
+// whose certificate Windows does not trust is refused, and said why. Run by scripts/windows
+// --test, which makes the Wine prefix and the display and names the folders
+// (TUMBRIX_WINDOWS_FOLDER, TUMBRIX_WINDOWS_TRUSTER).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
