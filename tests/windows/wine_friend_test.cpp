@@ -2,8 +2,9 @@
 // server on loopback, against a native program on the headless backend: a whole game, the
 // Windows window's screen compared with the native one at every move. The Windows program makes
 // the room and gives the link on standard output, in its title and in a box it can be copied
-// from, or joins the native program's room by its link; straight to the server over ws://, or
-// over wss:// through nginx once the prefix trusts the test's certificate. An https:// server
+// from, or joins the native program's room by its link; straight to the server over ws://, over
+// wss:// through nginx once the prefix trusts the test's certificate, or with its network cut
+// in mid-game. An https:// server
 // whose certificate Windows does not trust is refused, and said why. Run by scripts/windows
 // --test, which makes the Wine prefix and the display and names the folders
 // (TUMBRIX_WINDOWS_FOLDER, TUMBRIX_WINDOWS_TRUSTER).
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "friend/friend_player.h"
+#include "friend/tcp_relay.h"
 #include "online/online_game.h"
 #include "platform/platform.h"
 #include "server/nginx_process.h"
@@ -265,7 +267,8 @@ class WineFriendTest : public ::testing::Test {
   Arrivals arrivals_;
   std::unique_ptr<ChildProcess> windows_game_;
   // The room made by the Windows program, the native one joined: standard output then.
-  void TakeTheLinkFromTheWindowsGame(const std::string& page);
+  // The native one goes to the server on `server_port`.
+  void TakeTheLinkFromTheWindowsGame(const std::string& page, unsigned short server_port);
 
   std::unique_ptr<FriendPlayer> native_;
   std::string windows_out_;
@@ -273,7 +276,8 @@ class WineFriendTest : public ::testing::Test {
   int top_ = 0;
 };
 
-void WineFriendTest::TakeTheLinkFromTheWindowsGame(const std::string& page) {
+void WineFriendTest::TakeTheLinkFromTheWindowsGame(const std::string& page,
+                                                   unsigned short server_port) {
   // The link: on standard output, in the title, and in the box, whose OK then closes it.
   std::smatch line;
   std::string out;
@@ -301,7 +305,10 @@ void WineFriendTest::TakeTheLinkFromTheWindowsGame(const std::string& page) {
       << "the box did not close at its OK";
   EXPECT_EQ(link.rfind(page, 0), 0u) << "the link names the page's server";
   windows_out_ = out;
-  native_ = std::make_unique<FriendPlayer>(FriendGame::Role::kJoin, link, arrivals_);
+  // The native link names the server the native program reaches it by.
+  const std::string native_link =
+      std::regex_replace(link, std::regex(":[0-9]+/"), ":" + std::to_string(server_port) + "/");
+  native_ = std::make_unique<FriendPlayer>(FriendGame::Role::kJoin, native_link, arrivals_);
   ::unsetenv("SSL_CERT_FILE");
 }
 
@@ -312,6 +319,10 @@ struct GameCase {
   // wss:// through nginx with the test's certificate, which both sides are made to trust; else
   // ws:// to the server itself.
   bool secure;
+  // Where the Windows program's network is cut: at the answer to this move of its own (0:
+  // never). It comes back through the network between it and the server, the native program
+  // going straight to the server.
+  int cut_at_windows_move = 0;
 };
 
 void PrintTo(const GameCase& c, std::ostream* out) { *out << c.name; }
@@ -341,6 +352,11 @@ TEST_P(WineFriendGameTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens
     ::setenv("SSL_CERT_FILE", (folder_ / "cert.pem").c_str(), 1);
   }
   const bool windows_creates = GetParam().windows_creates;
+  std::optional<TcpRelay> windows_network;
+  if (GetParam().cut_at_windows_move > 0) {
+    windows_network.emplace(server.port());
+    page = "http://127.0.0.1:" + std::to_string(windows_network->port()) + "/";
+  }
   if (!windows_creates) {
     // The native program makes the room; the Windows one joins by its link.
     native_ = std::make_unique<FriendPlayer>(FriendGame::Role::kCreate, page, arrivals_);
@@ -352,7 +368,7 @@ TEST_P(WineFriendGameTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens
     LaunchWindowsGame("--join=" + line[1].str());
   } else {
     LaunchWindowsGame("--play-friend=" + page);
-    TakeTheLinkFromTheWindowsGame(page);
+    TakeTheLinkFromTheWindowsGame(page, server.port());
     ASSERT_FALSE(HasFatalFailure());
   }
   ASSERT_TRUE(PlayUntil([&] {
@@ -370,6 +386,7 @@ TEST_P(WineFriendGameTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens
 
   // Each player in turn sows a pit of their row: the Windows one by a click in its window.
   const online::Seat windows_seat = windows_creates ? online::Seat::First : online::Seat::Second;
+  int windows_moves = 0;
   for (int turn = 0; !native_->game().latest()->over; ++turn) {
     ASSERT_LT(turn, 400) << "the game does not end";
     const online::RoomState state = *native_->game().latest();
@@ -389,6 +406,7 @@ TEST_P(WineFriendGameTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens
       }
     }
     if (windows_turn) {
+      if (++windows_moves == GetParam().cut_at_windows_move) windows_network->CutAtNextAnswer();
       const ScreenPoint point = PitPoint(pit);
       Click(left_ + point.x, top_ + point.y);
     } else {
@@ -400,6 +418,10 @@ TEST_P(WineFriendGameTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens
   }
   const std::string log = server.Log();
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+  if (windows_network) {
+    EXPECT_GE(windows_network->cuts(), 1);
+    EXPECT_NE(WindowsErrors().find("back in the room"), std::string::npos) << WindowsErrors();
+  }
   EXPECT_EQ(WindowsOutput(), windows_out_) << "one line on standard output, the link, if any";
   if (nginx) {
     EXPECT_EQ(nginx->Log().find("emerg"), std::string::npos) << nginx->Log();
@@ -409,7 +431,9 @@ TEST_P(WineFriendGameTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens
 INSTANTIATE_TEST_SUITE_P(Cases, WineFriendGameTest,
                          ::testing::Values(GameCase{"MadeOverWsToTheServer", true, false},
                                            GameCase{"JoinedOverWsToTheServer", false, false},
-                                           GameCase{"MadeOverWssThroughNginx", true, true}),
+                                           GameCase{"MadeOverWssThroughNginx", true, true},
+                                           GameCase{"MadeWithTheNetworkCutInMidGame", true, false,
+                                                    3}),
                          CaseName());
 
 // Windows checks the certificate against its own store: the self-signed one is refused, the
