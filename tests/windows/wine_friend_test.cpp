@@ -4,10 +4,9 @@
 // the room and gives the link on standard output, in its title and in a box it can be copied
 // from, or joins the native program's room by its link; straight to the server over ws://, over
 // wss:// through nginx once the prefix trusts the test's certificate, or with its network cut
-// in mid-game. An https:// server
-// whose certificate Windows does not trust is refused, and said why. Run by scripts/windows
-// --test, which makes the Wine prefix and the display and names the folders
-// (TUMBRIX_WINDOWS_FOLDER, TUMBRIX_WINDOWS_TRUSTER).
+// in mid-game. An https:// server whose certificate Windows does not trust is refused, and said
+// why. Run by scripts/windows --test, which makes the Wine prefix and the display and names the
+// folders (TUMBRIX_WINDOWS_FOLDER, TUMBRIX_WINDOWS_TRUSTER).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
