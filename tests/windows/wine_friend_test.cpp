@@ -61,43 +61,6 @@ std::string ReadWhole(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::string CommandOutput(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    ::pclose(pipe);
-  }
-  return output;
-}
-
-struct Place {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-};
-
-// The shown top-level windows titled exactly `title`, with where they are.
-std::vector<Place> ShownWindowsTitled(const std::string& title) {
-  std::vector<Place> places;
-  std::istringstream ids(
-      CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
-  for (std::string id; std::getline(ids, id);) {
-    Place place;
-    std::istringstream geometry(
-        CommandOutput("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
-    for (std::string line; std::getline(geometry, line);) {
-      if (line.rfind("X=", 0) == 0) place.left = std::stoi(line.substr(2));
-      if (line.rfind("Y=", 0) == 0) place.top = std::stoi(line.substr(2));
-      if (line.rfind("WIDTH=", 0) == 0) place.width = std::stoi(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) place.height = std::stoi(line.substr(7));
-    }
-    if (place.width > 0) places.push_back(place);
-  }
-  return places;
-}
-
 void Click(int x, int y) {
   const std::string command =
       "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 2>/dev/null";
@@ -290,17 +253,17 @@ void WineFriendTest::TakeTheLinkFromTheWindowsGame(const std::string& page,
   const std::string link = line[1].str();
   EXPECT_TRUE(
       WaitFor([&] { return FindWindow("Tumbrix - send your friend this link: " + link) != 0; }));
-  std::vector<Place> boxes;
+  std::vector<WindowPlace> boxes;
   ASSERT_TRUE(WaitFor([&] {
-    boxes = ShownWindowsTitled("Tumbrix");
+    boxes = WindowsNamed("Tumbrix", true);
     return !boxes.empty();
   })) << "no box with the link";
   EXPECT_EQ(ReadWhole(folder_ / "box.txt"),
             "Send your friend this link. The game waits here for them to open it.\n" + link);
   // OK is the second of the two buttons at the foot, Copy the first.
-  const Place& box = boxes.front();
+  const WindowPlace& box = boxes.front();
   Click(box.left + box.width / 2 + 43, box.top + box.height - 22);
-  ASSERT_TRUE(WaitFor([&] { return ShownWindowsTitled("Tumbrix").empty(); }))
+  ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Tumbrix", true).empty(); }))
       << "the box did not close at its OK";
   EXPECT_EQ(link.rfind(page, 0), 0u) << "the link names the page's server";
   windows_out_ = out;
