@@ -229,8 +229,8 @@ class WineFriendTest : public ::testing::Test {
   Arrivals arrivals_;
   std::unique_ptr<ChildProcess> windows_game_;
   // The room made by the Windows program, the native one joined: standard output then.
-  // The native one goes to the server on `server_port`.
-  void TakeTheLinkFromTheWindowsGame(const std::string& page, unsigned short server_port);
+  // The native one follows the link, or goes straight to the server on `native_port` if given.
+  void TakeTheLinkFromTheWindowsGame(const std::string& page, unsigned short native_port);
 
   std::unique_ptr<FriendPlayer> native_;
   std::string windows_out_;
@@ -239,7 +239,7 @@ class WineFriendTest : public ::testing::Test {
 };
 
 void WineFriendTest::TakeTheLinkFromTheWindowsGame(const std::string& page,
-                                                   unsigned short server_port) {
+                                                   unsigned short native_port) {
   // The link: on standard output, in the title, and in the box, whose OK then closes it.
   std::smatch line;
   std::string out;
@@ -260,18 +260,24 @@ void WineFriendTest::TakeTheLinkFromTheWindowsGame(const std::string& page,
   })) << "no box with the link";
   EXPECT_EQ(ReadWhole(folder_ / "box.txt"),
             "Send your friend this link. The game waits here for them to open it.\n" + link);
+  EXPECT_EQ(link.rfind(page, 0), 0u) << "the link names the page's server";
+  windows_out_ = out;
+  const std::string native_link = native_port == 0
+                                      ? link
+                                      : std::regex_replace(link, std::regex(":[0-9]+/"),
+                                                           ":" + std::to_string(native_port) + "/");
+  native_ = std::make_unique<FriendPlayer>(FriendGame::Role::kJoin, native_link, arrivals_);
+  ::unsetenv("SSL_CERT_FILE");
+  // The box stands beside the game, which plays on while it is open: the friend joins.
+  EXPECT_TRUE(PlayUntil([&] {
+    return FindWindow("Tumbrix - playing a friend online (you are Player #1)") != 0;
+  })) << "the room did not go on while the box was open\n"
+      << WindowsErrors();
   // OK is the second of the two buttons at the foot, Copy the first.
   const WindowPlace& box = boxes.front();
   Click(box.left + box.width / 2 + 43, box.top + box.height - 22);
-  ASSERT_TRUE(WaitFor([&] { return WindowsNamed("Tumbrix", true).empty(); }))
+  ASSERT_TRUE(PlayUntil([&] { return WindowsNamed("Tumbrix", true).empty(); }))
       << "the box did not close at its OK";
-  EXPECT_EQ(link.rfind(page, 0), 0u) << "the link names the page's server";
-  windows_out_ = out;
-  // The native link names the server the native program reaches it by.
-  const std::string native_link =
-      std::regex_replace(link, std::regex(":[0-9]+/"), ":" + std::to_string(server_port) + "/");
-  native_ = std::make_unique<FriendPlayer>(FriendGame::Role::kJoin, native_link, arrivals_);
-  ::unsetenv("SSL_CERT_FILE");
 }
 
 struct GameCase {
@@ -330,7 +336,7 @@ TEST_P(WineFriendGameTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens
     LaunchWindowsGame("--join=" + line[1].str());
   } else {
     LaunchWindowsGame("--play-friend=" + page);
-    TakeTheLinkFromTheWindowsGame(page, server.port());
+    TakeTheLinkFromTheWindowsGame(page, windows_network ? server.port() : 0);
     ASSERT_FALSE(HasFatalFailure());
   }
   ASSERT_TRUE(PlayUntil([&] {
