@@ -413,9 +413,15 @@ TEST_F(WineFriendTest, AServerWhoseCertificateWindowsDoesNotTrustIsRefused) {
   LaunchWindowsGame("--play-friend=https://localhost:" + std::to_string(server.port()) + "/");
   EXPECT_TRUE(WaitFor(
       [&] {
-        return WindowsErrors().find("TLS: ") != std::string::npos &&
-               WindowsErrors().find("certificate is refused") != std::string::npos &&
-               FindWindow("Tumbrix - the server cannot be reached; trying again") != 0;
+        const std::string errors = WindowsErrors();
+        const std::size_t why = errors.find("(TLS: ");
+        if (why == std::string::npos ||
+            errors.find("certificate is refused", why) == std::string::npos)
+          return false;
+        // The same words in the title, where a Windows player sees them.
+        const std::string words = errors.substr(why, errors.find(')', why) + 1 - why);
+        return FindWindow("Tumbrix - the server cannot be reached " + words + "; trying again") !=
+               0;
       },
       kWineBoundSeconds))
       << WindowsErrors() << server.refusals();
