@@ -25,5 +25,8 @@ namespace tumbrix::platform {
 // The console is where a POSIX system's player sees a program's messages.
 void ShowFatalMessage(std::string_view) {}
 void ShowInformationMessage(std::string_view) {}
+std::unique_ptr<CopyableLineBox> ShowCopyableLine(std::string_view, std::string_view) {
+  return nullptr;
+}
 
 }  // namespace tumbrix::platform

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/fatal_message.h"
 #include "platform/os.h"
@@ -62,17 +65,25 @@ void ShowMessageBox(std::string_view lines, UINT icon) {
   MessageBoxA(nullptr, text.c_str(), "Tumbrix", MB_OK | icon | MB_SETFOREGROUND);
 }
 
-// What the player asked to see: a box of the game's own, in a fixed-width font, since the
-// usage lines up its columns with spaces and a message box's font is proportional.
+// What the player asked to see, and the line to pass on: a box of the game's own, in a
+// fixed-width font, since the usage lines up its columns with spaces and a message box's font
+// is proportional.
 struct TextBox {
-  std::wstring text;  // lines ended by CR LF, as a static control breaks them
+  std::wstring text;      // lines ended by CR LF, as a static control breaks them
+  std::wstring copyable;  // the line to copy, if any, below the text
   HFONT text_font = nullptr;
   HFONT button_font = nullptr;
+  // For a box beside the game: the box once it exists, and whether its owner wants it gone.
+  std::mutex* mutex = nullptr;
+  HWND* shown = nullptr;
+  bool* unwanted = nullptr;
 };
 
 constexpr int kBoxMargin = 12;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
+constexpr int kCopyButton = 100;
+constexpr int kCopyField = 101;
 
 std::wstring Utf16Lines(const std::string& utf8) {
   std::string crlf;
@@ -84,25 +95,50 @@ std::wstring Utf16Lines(const std::string& utf8) {
   return wide;
 }
 
-// Lays the box out round its text once it exists: the text at its own size, the button below.
-void LayOutTextBox(HWND dialog, const TextBox& box) {
-  const HWND label = CreateWindowExW(0, L"STATIC", box.text.c_str(),
-                                     WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0,
-                                     0, 0, dialog, nullptr, nullptr, nullptr);
-  const HWND button =
-      CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
-                      0, 0, 0, dialog, reinterpret_cast<HMENU>(IDOK), nullptr, nullptr);
-  SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(box.text_font), FALSE);
-  SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(box.button_font), FALSE);
-  RECT text_size{0, 0, 0, 0};
-  if (const HDC dc = GetDC(label)) {
-    const HGDIOBJ old_font = SelectObject(dc, box.text_font);
-    DrawTextW(dc, box.text.c_str(), static_cast<int>(box.text.size()), &text_size,
+HWND AddControl(HWND dialog, const wchar_t* kind, const std::wstring& text, DWORD style, int id,
+                HFONT font) {
+  const HWND control =
+      CreateWindowExW(0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, dialog,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return control;
+}
+
+RECT TextSize(HWND control, HFONT font, const std::wstring& text) {
+  RECT size{0, 0, 0, 0};
+  if (const HDC dc = GetDC(control)) {
+    const HGDIOBJ old_font = SelectObject(dc, font);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &size,
               DT_CALCRECT | DT_NOPREFIX | DT_LEFT);
     SelectObject(dc, old_font);
-    ReleaseDC(label, dc);
+    ReleaseDC(control, dc);
   }
-  // Never larger than the screen's work area: what does not fit is cut off.
+  return size;
+}
+
+// Lays the box out round its text once it exists: the text at its own size, the line to copy
+// below it in a field, the buttons at the foot.
+void LayOutTextBox(HWND dialog, const TextBox& box) {
+  const HWND label =
+      AddControl(dialog, L"STATIC", box.text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, -1, box.text_font);
+  const bool copies = !box.copyable.empty();
+  const HWND field = copies ? AddControl(dialog, L"EDIT", box.copyable,
+                                         WS_BORDER | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL,
+                                         kCopyField, box.text_font)
+                            : nullptr;
+  const HWND copy = copies ? AddControl(dialog, L"BUTTON", L"Copy", WS_TABSTOP | BS_PUSHBUTTON,
+                                        kCopyButton, box.button_font)
+                           : nullptr;
+  const HWND button =
+      AddControl(dialog, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, box.button_font);
+  const RECT text_size = TextSize(label, box.text_font, box.text);
+  RECT field_size{0, 0, 0, 0};
+  if (copies) field_size = TextSize(field, box.text_font, box.copyable);
+  // The field's border and inner margins round its line.
+  constexpr int kFieldPadding = 8;
+  const int field_height = copies ? field_size.bottom + kFieldPadding : 0;
+  // Never larger than the screen's work area: what does not fit is cut off (or, in the field,
+  // scrolled).
   RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const DWORD style = static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE));
@@ -111,29 +147,65 @@ void LayOutTextBox(HWND dialog, const TextBox& box) {
   AdjustWindowRectEx(&frame, style, FALSE, ex_style);
   const int frame_width = frame.right - frame.left;
   const int frame_height = frame.bottom - frame.top;
+  const int widest = work.right - work.left - frame_width - 2 * kBoxMargin;
+  const int field_rows = copies ? field_height + kBoxMargin : 0;
   const int text_width =
-      std::min<int>(text_size.right, work.right - work.left - frame_width - 2 * kBoxMargin);
-  const int text_height = std::min<int>(
-      text_size.bottom, work.bottom - work.top - frame_height - 3 * kBoxMargin - kButtonHeight);
-  const int client_width = std::max(text_width, kButtonWidth) + 2 * kBoxMargin;
-  const int client_height = text_height + kButtonHeight + 3 * kBoxMargin;
+      std::min<int>(std::max<int>(text_size.right, field_size.right + kFieldPadding), widest);
+  const int text_height =
+      std::min<int>(text_size.bottom, work.bottom - work.top - frame_height - 3 * kBoxMargin -
+                                          kButtonHeight - field_rows);
+  const int buttons_width = copies ? 2 * kButtonWidth + kBoxMargin : kButtonWidth;
+  const int client_width = std::max(text_width, buttons_width) + 2 * kBoxMargin;
+  const int client_height = text_height + field_rows + kButtonHeight + 3 * kBoxMargin;
   MoveWindow(label, kBoxMargin, kBoxMargin, text_width, text_height, FALSE);
-  MoveWindow(button, (client_width - kButtonWidth) / 2, client_height - kBoxMargin - kButtonHeight,
-             kButtonWidth, kButtonHeight, FALSE);
+  if (copies)
+    MoveWindow(field, kBoxMargin, 2 * kBoxMargin + text_height, text_width, field_height, FALSE);
+  const int buttons_left = (client_width - buttons_width) / 2;
+  const int buttons_top = client_height - kBoxMargin - kButtonHeight;
+  if (copies) {
+    MoveWindow(copy, buttons_left, buttons_top, kButtonWidth, kButtonHeight, FALSE);
+    MoveWindow(button, buttons_left + kButtonWidth + kBoxMargin, buttons_top, kButtonWidth,
+               kButtonHeight, FALSE);
+  } else {
+    MoveWindow(button, buttons_left, buttons_top, kButtonWidth, kButtonHeight, FALSE);
+  }
   const int width = client_width + frame_width;
   const int height = client_height + frame_height;
   SetWindowPos(dialog, HWND_TOP, work.left + (work.right - work.left - width) / 2,
                work.top + (work.bottom - work.top - height) / 2, width, height, 0);
   SetForegroundWindow(dialog);
-  SetFocus(button);
+  if (copies) {
+    // Selected, so that Ctrl+C takes it at once.
+    SetFocus(field);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+  } else {
+    SetFocus(button);
+  }
 }
 
 INT_PTR CALLBACK TextBoxProcedure(HWND dialog, UINT message, WPARAM w_param, LPARAM l_param) {
   switch (message) {
-    case WM_INITDIALOG:
-      LayOutTextBox(dialog, *reinterpret_cast<const TextBox*>(l_param));
+    case WM_INITDIALOG: {
+      const TextBox& box = *reinterpret_cast<const TextBox*>(l_param);
+      LayOutTextBox(dialog, box);
+      if (box.mutex) {
+        std::lock_guard lock(*box.mutex);
+        if (*box.unwanted) {
+          EndDialog(dialog, IDCANCEL);
+        } else {
+          *box.shown = dialog;
+        }
+      }
       return FALSE;  // the focus is set
+    }
     case WM_COMMAND:
+      if (LOWORD(w_param) == kCopyButton) {
+        const HWND field = GetDlgItem(dialog, kCopyField);
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        SendMessageW(field, WM_COPY, 0, 0);
+        SetFocus(field);
+        return TRUE;
+      }
       if (LOWORD(w_param) == IDOK || LOWORD(w_param) == IDCANCEL) {
         EndDialog(dialog, LOWORD(w_param));
         return TRUE;
@@ -147,11 +219,8 @@ INT_PTR CALLBACK TextBoxProcedure(HWND dialog, UINT message, WPARAM w_param, LPA
   }
 }
 
-void ShowTextBox(std::string_view lines) {
-  const std::string text = WithoutLastLineEnds(lines);
-  WriteBoxTextForTests(text);
-  TextBox box;
-  box.text = Utf16Lines(text);
+// Shows `box` until it is closed; false when it cannot be made.
+bool RunTextBox(TextBox& box) {
   // The size of the system's message text; any fixed-width face the system has.
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
@@ -178,14 +247,56 @@ void ShowTextBox(std::string_view lines) {
                                                  &TextBoxProcedure, reinterpret_cast<LPARAM>(&box));
   DeleteObject(box.text_font);
   DeleteObject(box.button_font);
-  // Where the box cannot be made, the system's own box says it all the same.
-  if (answer <= 0) MessageBoxA(nullptr, text.c_str(), "Tumbrix", MB_OK | MB_ICONINFORMATION);
+  return answer > 0;
 }
+
+void ShowTextBox(std::string_view lines) {
+  const std::string text = WithoutLastLineEnds(lines);
+  WriteBoxTextForTests(text);
+  TextBox box;
+  box.text = Utf16Lines(text);
+  // Where the box cannot be made, the system's own box says it all the same.
+  if (!RunTextBox(box)) MessageBoxA(nullptr, text.c_str(), "Tumbrix", MB_OK | MB_ICONINFORMATION);
+}
+
+// The box on a thread of its own, whose messages it handles itself: the game's loop neither
+// waits for it nor needs to pass its keys on.
+class LineBoxBesideTheGame final : public CopyableLineBox {
+ public:
+  LineBoxBesideTheGame(std::string_view heading, std::string_view line) {
+    box_.text = Utf16Lines(WithoutLastLineEnds(heading));
+    box_.copyable = Utf16Lines(WithoutLastLineEnds(line));
+    box_.mutex = &mutex_;
+    box_.shown = &shown_;
+    box_.unwanted = &unwanted_;
+    WriteBoxTextForTests(WithoutLastLineEnds(heading) + "\n" + WithoutLastLineEnds(line));
+    thread_ = std::thread([this] { RunTextBox(box_); });
+  }
+  ~LineBoxBesideTheGame() override {
+    {
+      std::lock_guard lock(mutex_);
+      unwanted_ = true;
+      if (shown_) PostMessageW(shown_, WM_CLOSE, 0, 0);
+    }
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  HWND shown_ = nullptr;
+  bool unwanted_ = false;
+  TextBox box_;
+  std::thread thread_;
+};
 
 }  // namespace
 
 void ShowFatalMessage(std::string_view lines) { ShowMessageBox(lines, MB_ICONERROR); }
 
 void ShowInformationMessage(std::string_view lines) { ShowTextBox(lines); }
+
+std::unique_ptr<CopyableLineBox> ShowCopyableLine(std::string_view heading, std::string_view line) {
+  return std::make_unique<LineBoxBesideTheGame>(heading, line);
+}
 
 }  // namespace tumbrix::platform

@@ -12,14 +12,12 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <type_traits>
 
 #include "platform/connection.h"
+#include "platform/connection_core.h"
 #include "platform/trust_store.h"
 
 namespace tumbrix::platform {
@@ -30,12 +28,7 @@ namespace net = boost::asio;
 namespace ssl = boost::asio::ssl;
 namespace websocket = boost::beast::websocket;
 using tcp = boost::asio::ip::tcp;
-using SteadyClock = std::chrono::steady_clock;
 using ErrorCode = boost::system::error_code;
-
-SteadyClock::duration Seconds(double seconds) {
-  return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
-}
 
 // The Host header: the port only where it is not the scheme's own.
 std::string HostHeader(const WebSocketAddress& address) {
@@ -65,7 +58,10 @@ class Core : public std::enable_shared_from_this<Core> {
  public:
   Core(const WebSocketAddress& address, const ConnectionLimits& limits,
        std::function<void()> on_arrival)
-      : address_(address), limits_(limits), on_arrival_(std::move(on_arrival)) {
+      : address_(address),
+        limits_(limits),
+        events_(limits.max_unread_messages, std::move(on_arrival)),
+        retries_(limits) {
     std::string error;
     trust_loaded_ = !address_.secure || UseSystemTrustStore(tls_, error);
     trust_error_ = error;
@@ -80,8 +76,6 @@ class Core : public std::enable_shared_from_this<Core> {
   const ConnectionLimits& limits() const { return limits_; }
 
   void Run() {
-    reached_at_ = SteadyClock::now();
-    retry_seconds_ = limits_.first_retry_seconds;
     if (!trust_loaded_) {
       Queue({ConnectionEvent::Kind::kFailed, "no trusted certificates: " + trust_error_});
     } else {
@@ -99,9 +93,7 @@ class Core : public std::enable_shared_from_this<Core> {
     closing_timer_.reset();
     work_.reset();
     io_.reset();
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    ended_signal_.notify_all();
+    ended_.Set();
   }
 
   // The game's side.
@@ -112,63 +104,44 @@ class Core : public std::enable_shared_from_this<Core> {
       if (link && self->link_up_) link->Send(std::move(text));
     });
   }
-  std::optional<ConnectionEvent> Poll() {
-    std::lock_guard lock(mutex_);
-    if (arrivals_.empty()) return std::nullopt;
-    ConnectionEvent event = std::move(arrivals_.front());
-    arrivals_.pop_front();
-    return event;
-  }
+  std::optional<ConnectionEvent> Poll() { return events_.Pop(); }
   void Retarget(std::string target) {
     Post([self = shared_from_this(), target = std::move(target)]() mutable {
       self->address_.target = std::move(target);
     });
   }
   void Close() {
-    {
-      std::lock_guard callback_lock(callback_mutex_);
-      on_arrival_ = nullptr;
-    }
+    events_.StopCalling();
     Post([self = shared_from_this()] { self->BeginClosing(); });
   }
   // Waits for the thread's end, at most `seconds`.
-  bool WaitForEnd(double seconds) {
-    std::unique_lock lock(mutex_);
-    return ended_signal_.wait_for(lock, Seconds(seconds), [this] { return ended_; });
-  }
+  bool WaitForEnd(double seconds) { return ended_.WaitFor(seconds); }
 
   // The links' side, on the thread.
   bool Current(std::uint64_t generation) const { return generation == generation_; }
   void LinkUp(std::uint64_t generation) {
     if (!Current(generation) || closing_) return;
     link_up_ = true;
-    retry_seconds_ = limits_.first_retry_seconds;
+    retries_.Up();
     Queue({ConnectionEvent::Kind::kOpened, ""});
   }
   // A message from the server; false when the game has left too many unread.
   bool Arrived(std::uint64_t generation, std::string text) {
     if (!Current(generation) || closing_) return true;
-    {
-      std::lock_guard lock(mutex_);
-      if (arrivals_.size() >= limits_.max_unread_messages) return false;
-    }
-    Queue({ConnectionEvent::Kind::kMessage, std::move(text)});
-    return true;
+    return events_.PushMessage(std::move(text));
   }
   void LinkOver(std::uint64_t generation, const std::string& why) {
     if (!Current(generation)) return;
     const bool was_up = link_up_;
     link_up_ = false;
     if (closing_) return Finish();
-    const SteadyClock::time_point now = SteadyClock::now();
-    if (was_up) reached_at_ = now;
     Queue({ConnectionEvent::Kind::kLost, why});
-    if (now - reached_at_ >= Seconds(limits_.give_up_seconds)) {
-      Queue({ConnectionEvent::Kind::kFailed, "the server stayed out of reach: " + why});
+    const std::optional<SteadyClock::duration> wait = retries_.Lost(was_up);
+    if (!wait) {
+      Queue({ConnectionEvent::Kind::kFailed, GivenUpWhy(why)});
       return Finish();
     }
-    retry_timer_->expires_after(Seconds(retry_seconds_));
-    retry_seconds_ = std::min(retry_seconds_ * 2, limits_.longest_retry_seconds);
+    retry_timer_->expires_after(*wait);
     retry_timer_->async_wait([self = shared_from_this()](const ErrorCode& error) {
       if (!error && !self->closing_) self->NewAttempt();
     });
@@ -201,14 +174,7 @@ class Core : public std::enable_shared_from_this<Core> {
     std::lock_guard lock(mutex_);
     if (taking_work_) net::post(*io_, std::move(handler));
   }
-  void Queue(ConnectionEvent event) {
-    {
-      std::lock_guard lock(mutex_);
-      arrivals_.push_back(std::move(event));
-    }
-    std::lock_guard callback_lock(callback_mutex_);
-    if (on_arrival_) on_arrival_();
-  }
+  void Queue(ConnectionEvent event) { events_.Push(std::move(event)); }
 
   // The context outlives the io_context, whose end destroys the links still held by handlers.
   ssl::context tls_{ssl::context::tls_client};
@@ -225,16 +191,12 @@ class Core : public std::enable_shared_from_this<Core> {
   std::uint64_t generation_ = 0;
   bool link_up_ = false;
   bool closing_ = false;
-  SteadyClock::time_point reached_at_;
-  double retry_seconds_ = 0;
+  EventQueue events_;
+  RetryPlan retries_;
 
   std::mutex mutex_;
   bool taking_work_ = true;
-  std::deque<ConnectionEvent> arrivals_;
-  bool ended_ = false;
-  std::condition_variable ended_signal_;
-  std::mutex callback_mutex_;
-  std::function<void()> on_arrival_;
+  EndSignal ended_;
 };
 
 template <bool kSecure>
@@ -416,43 +378,12 @@ void Core::NewAttempt() {
   link_->Start();
 }
 
-class WebSocketConnection final : public Connection {
- public:
-  WebSocketConnection(const WebSocketAddress& address, const ConnectionLimits& limits,
-                      std::function<void()> on_arrival)
-      : core_(std::make_shared<Core>(address, limits, std::move(on_arrival))),
-        closing_seconds_(limits.closing_seconds) {
-    thread_ = std::thread([core = core_] { core->Run(); });
-  }
-
-  ~WebSocketConnection() override {
-    core_->Close();
-    // A name lookup cannot be cut short: a thread still in one is left to end by itself.
-    if (core_->WaitForEnd(closing_seconds_ + kEndAllowanceSeconds)) {
-      thread_.join();
-    } else {
-      thread_.detach();
-    }
-  }
-
-  void Send(std::string text) override { core_->Send(std::move(text)); }
-  std::optional<ConnectionEvent> Poll() override { return core_->Poll(); }
-  void Close() override { core_->Close(); }
-  void Retarget(std::string target) override { core_->Retarget(std::move(target)); }
-
- private:
-  static constexpr double kEndAllowanceSeconds = 0.2;
-  std::shared_ptr<Core> core_;
-  double closing_seconds_;
-  std::thread thread_;
-};
-
 }  // namespace
 
 std::unique_ptr<Connection> OpenWebSocket(const WebSocketAddress& address,
                                           const ConnectionLimits& limits,
                                           std::function<void()> on_arrival) {
-  return std::make_unique<WebSocketConnection>(address, limits, std::move(on_arrival));
+  return std::make_unique<ThreadedConnection<Core>>(address, limits, std::move(on_arrival));
 }
 
 }  // namespace tumbrix::platform

@@ -246,7 +246,9 @@ std::string UsageText() {
       "                    computer-opponent box ticked\n"
 #ifdef TUMBRIX_FRIEND_OPTIONS
       "  --play-friend=URL play a friend on another device: makes a room on the game\n"
-      "                    server of the page at URL and prints the invite link\n"
+      "                    server of the page at URL and gives its invite link on\n"
+      "                    standard output, in the window title and, on Windows, in\n"
+      "                    a box to copy it from\n"
       "  --join=LINK       joins the friend's room of an invite link\n"
 #endif
       "  -h, --help        show this help and end\n"

@@ -65,6 +65,27 @@ int AnswerWithoutPlaying(const tumbrix::CommandLine& command_line) {
   return 0;
 }
 
+#ifdef TUMBRIX_ONLINE
+// The invite link on standard output, and where the console may not be seen also in a box from
+// which it can be copied. The box stands beside the game, which keeps the room and its window
+// alive while the friend is awaited; it stays until the player closes it, or the game ends.
+class InvitationConsole final : public tumbrix::Console {
+ public:
+  void Write(std::string_view text) override {
+    printed_.Write(text);
+    std::string_view link = text;
+    while (!link.empty() && link.back() == '\n') link.remove_suffix(1);
+    box_.reset();
+    box_ = tumbrix::platform::ShowCopyableLine(
+        "Send your friend this link. The game waits here for them to open it.", link);
+  }
+
+ private:
+  tumbrix::StreamConsole printed_{std::cout};
+  std::unique_ptr<tumbrix::platform::CopyableLineBox> box_;
+};
+#endif
+
 bool PlaysFriend(const tumbrix::CommandLine& command_line) {
   return !command_line.play_friend_page.empty() || !command_line.join_link.empty();
 }
@@ -100,8 +121,9 @@ int main(int argc, char** argv) {
       return *status;
     }
 #ifdef TUMBRIX_ONLINE
-    // The invite link on standard output, what happens in the room on standard error.
-    tumbrix::StreamConsole invitations(std::cout);
+    // The invite link on standard output (and in its box), what happens in the room on
+    // standard error.
+    InvitationConsole invitations;
     tumbrix::StreamConsole notices(std::cerr);
     std::unique_ptr<tumbrix::platform::Connection> connection;
     std::unique_ptr<tumbrix::FriendGame> friend_game;

@@ -4,17 +4,12 @@
 // other from the clients' records, with nothing lost. Neither server knows the other: they
 // share only the secret.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <csignal>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "rules/random_source.h"
+#include "server/nginx_process.h"
 #include "server/room_fixture.h"
 #include "server/server_process.h"
 #include "support/child_process.h"
@@ -27,115 +22,22 @@ namespace {
 using online::Presence;
 using online::Seat;
 
-constexpr char kNginx[] = "/usr/sbin/nginx";
 constexpr char kSharedSecret[] = "the secret both servers are given";
 constexpr int kRooms = 4;
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+// nginx routing each room by its code's prefix, with the other server as backup.
+std::string RoutingConfig(unsigned short port, unsigned short first, unsigned short second) {
+  const std::string a = "127.0.0.1:" + std::to_string(first);
+  const std::string b = "127.0.0.1:" + std::to_string(second);
+  return "  upstream tumbrix_a { server " + a + "; server " + b + " backup; }\n" +
+         "  upstream tumbrix_b { server " + b + "; server " + a + " backup; }\n" +
+         "  upstream tumbrix_any { server " + a + "; server " + b + "; }\n" +
+         "  map $arg_room $tumbrix_upstream { ~^a tumbrix_a; ~^b tumbrix_b; "
+         "default tumbrix_any; }\n" +
+         "  map $http_upgrade $tumbrix_connection { default upgrade; '' close; }\n" +
+         "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n    " +
+         EndpointBlockOfTheSite() + "\n  }\n";
 }
-
-// The site's own block for the endpoint, as the package ships it.
-std::string EndpointBlockOfTheSite() {
-  const std::string site = ReadWhole(TUMBRIX_NGINX_SITE);
-  const auto start = site.find("location = /play {");
-  if (start == std::string::npos) return "";
-  return site.substr(start, site.find('}', start) - start + 1);
-}
-
-unsigned short FreePort() {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();
-}
-
-bool Answers(unsigned short port) {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::socket socket(io);
-  boost::system::error_code error;
-  socket.connect({boost::asio::ip::make_address("127.0.0.1"), port}, error);
-  return !error;
-}
-
-// Debian's nginx as an unprivileged process, its configuration and files in a folder of the
-// test's own.
-class Nginx {
- public:
-  Nginx(const ScratchFolder& scratch, unsigned short first, unsigned short second)
-      : folder_((scratch / "nginx").string()) {
-    std::filesystem::create_directories(folder_ + "/temp");
-    const bool root = ::geteuid() == 0;
-    if (root) {
-      // The test's folder is passed through, nginx's own is the unprivileged user's.
-      ::chmod(scratch.path().c_str(), 0711);
-      for (const std::string& path : {folder_, folder_ + "/temp"}) {
-        if (::chown(path.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown " << path;
-      }
-    }
-    // A port is taken afresh if another process took the one picked first.
-    for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
-      const unsigned short port = FreePort();
-      WriteConfig(port, first, second);
-      Launch launch;
-      launch.arguments = {
-          "nginx", "-p", folder_, "-c", folder_ + "/nginx.conf", "-e", folder_ + "/error.log"};
-      if (root) {
-        launch.program = "/usr/bin/setpriv";
-        launch.arguments.insert(
-            launch.arguments.begin(),
-            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--no-new-privs"});
-        launch.arguments[5] = kNginx;
-      } else {
-        launch.program = kNginx;
-      }
-      launch.output_file = folder_ + "/out.log";
-      launch.error_file = folder_ + "/out.log";
-      process_ = std::make_unique<ChildProcess>(Program(launch));
-      if (WaitFor([&] { return Answers(port) || process_->EndStatus().has_value(); }) &&
-          !process_->EndStatus()) {
-        port_ = port;
-      }
-    }
-    if (port_ == 0) ADD_FAILURE() << "nginx did not start: " << Log();
-  }
-  ~Nginx() {
-    if (!process_) return;
-    process_->Signal(SIGTERM);
-    process_->WaitForEnd();
-  }
-  unsigned short port() const { return port_; }
-  std::string Log() const {
-    return ReadWhole(folder_ + "/out.log") + ReadWhole(folder_ + "/error.log");
-  }
-
- private:
-  void WriteConfig(unsigned short port, unsigned short first, unsigned short second) {
-    const std::string a = "127.0.0.1:" + std::to_string(first);
-    const std::string b = "127.0.0.1:" + std::to_string(second);
-    std::ofstream(folder_ + "/nginx.conf")
-        << "daemon off;\nmaster_process off;\npid " << folder_ << "/nginx.pid;\n"
-        << "events { worker_connections 256; }\n"
-        << "http {\n  access_log off;\n"
-        << "  client_body_temp_path temp/body;\n  proxy_temp_path temp/proxy;\n"
-        << "  fastcgi_temp_path temp/fastcgi;\n  uwsgi_temp_path temp/uwsgi;\n"
-        << "  scgi_temp_path temp/scgi;\n"
-        << "  upstream tumbrix_a { server " << a << "; server " << b << " backup; }\n"
-        << "  upstream tumbrix_b { server " << b << "; server " << a << " backup; }\n"
-        << "  upstream tumbrix_any { server " << a << "; server " << b << "; }\n"
-        << "  map $arg_room $tumbrix_upstream { ~^a tumbrix_a; ~^b tumbrix_b; "
-           "default tumbrix_any; }\n"
-        << "  map $http_upgrade $tumbrix_connection { default upgrade; '' close; }\n"
-        << "  server {\n    listen 127.0.0.1:" << port << ";\n    " << EndpointBlockOfTheSite()
-        << "\n  }\n}\n";
-  }
-
-  std::string folder_;
-  std::unique_ptr<ChildProcess> process_;
-  unsigned short port_ = 0;
-};
 
 std::string RoomTarget(const std::string& room) { return "/play?room=" + room; }
 
@@ -170,7 +72,8 @@ void ResumeThrough(unsigned short port, RoomPair& pair) {
 class SeveralServers : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access(kNginx, X_OK) != 0) GTEST_SKIP() << "no " << kNginx << " (scripts/install-deps)";
+    if (::access(kNginxProgram, X_OK) != 0)
+      GTEST_SKIP() << "no " << kNginxProgram << " (scripts/install-deps)";
     std::filesystem::create_directory(scratch_ / "web");
   }
   ScratchFolder scratch_;
@@ -182,7 +85,9 @@ TEST_F(SeveralServers, EachRoomGoesToItsServerAndAStoppedServersGamesGoOnOnTheOt
       scratch_, With({"--room-prefix=a", "--trusted-proxy=127.0.0.1"}), kSharedSecret, "a");
   ServerProcess second(scratch_, With({"--room-prefix=b", "--trusted-proxy=127.0.0.1"}),
                        kSharedSecret, "b");
-  Nginx nginx(scratch_, first->port(), second.port());
+  NginxProcess nginx(scratch_, [&](unsigned short port) {
+    return RoutingConfig(port, first->port(), second.port());
+  });
   ASSERT_NE(nginx.port(), 0);
 
   std::vector<RoomPair> rooms;

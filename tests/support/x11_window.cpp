@@ -6,6 +6,9 @@
 
 #include <array>
 #include <memory>
+#include <sstream>
+
+#include "support/waiting.h"
 
 namespace tumbrix::testing {
 
@@ -43,6 +46,25 @@ unsigned long FindWindow(const std::string& title) {
   Connection display = Connect();
   if (!display) return 0;
   return FindByTitle(display.get(), DefaultRootWindow(display.get()), title);
+}
+
+std::vector<WindowPlace> WindowsNamed(const std::string& name, bool shown_only) {
+  std::vector<WindowPlace> places;
+  std::istringstream ids(Output(std::string("xdotool search ") +
+                                (shown_only ? "--onlyvisible " : "") + "--name '^" + name +
+                                "$' 2>/dev/null"));
+  for (std::string id; std::getline(ids, id);) {
+    WindowPlace place{id};
+    std::istringstream geometry(Output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
+    for (std::string line; std::getline(geometry, line);) {
+      if (line.rfind("X=", 0) == 0) place.left = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) place.top = std::stoi(line.substr(2));
+      if (line.rfind("WIDTH=", 0) == 0) place.width = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) place.height = std::stoi(line.substr(7));
+    }
+    if (place.width > 0) places.push_back(place);
+  }
+  return places;
 }
 
 bool MarkedFullScreen(unsigned long window) {

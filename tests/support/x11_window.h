@@ -1,5 +1,5 @@
-// A window on the X display as a window manager sees it: its state and the request
-// to close it that a manager sends when the player clicks the close button.
+// A window on the X display as a window manager sees it: its state, where it is, and the
+// request to close it that a manager sends when the player clicks the close button.
 #pragma once
 
 #include <string>
@@ -9,6 +9,18 @@ namespace tumbrix::testing {
 
 // The first window whose title is exactly `title`; 0 when there is none.
 unsigned long FindWindow(const std::string& title);
+
+// A top-level window and where it is on the display.
+struct WindowPlace {
+  std::string id;
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+// The top-level windows titled exactly `name` (as xdotool finds them), with where they are; with
+// `shown_only`, those mapped now.
+std::vector<WindowPlace> WindowsNamed(const std::string& name, bool shown_only = false);
 
 // Whether the window's _NET_WM_STATE holds _NET_WM_STATE_FULLSCREEN.
 bool MarkedFullScreen(unsigned long window);

@@ -45,6 +45,8 @@ using testing::Output;
 using testing::Snapshot;
 using testing::TakeSnapshot;
 using testing::WaitFor;
+using testing::WindowPlace;
+using testing::WindowsNamed;
 
 // Wine starts a program in seconds, more on a loaded machine: a guard against a hang only.
 constexpr double kStartTimeoutSeconds = 90.0;
@@ -54,34 +56,6 @@ using Image = std::vector<std::uint32_t>;
 
 void RunCommand(const std::string& command) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-struct WindowPlace {
-  std::string id;
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-};
-
-// The top-level windows named exactly `name`, with where they are.
-std::vector<WindowPlace> WindowsNamed(const std::string& name, bool shown_only = false) {
-  std::vector<WindowPlace> places;
-  std::istringstream ids(Output(std::string("xdotool search ") +
-                                (shown_only ? "--onlyvisible " : "") + "--name '^" + name +
-                                "$' 2>/dev/null"));
-  for (std::string id; std::getline(ids, id);) {
-    WindowPlace place{id};
-    std::istringstream geometry(Output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
-    for (std::string line; std::getline(geometry, line);) {
-      if (line.rfind("X=", 0) == 0) place.left = std::stoi(line.substr(2));
-      if (line.rfind("Y=", 0) == 0) place.top = std::stoi(line.substr(2));
-      if (line.rfind("WIDTH=", 0) == 0) place.width = std::stoi(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) place.height = std::stoi(line.substr(7));
-    }
-    if (place.width > 0) places.push_back(place);
-  }
-  return places;
 }
 
 Image Cut(const Snapshot& snapshot, int left, int top) {

@@ -73,6 +73,9 @@ void FriendGame::Lost(const std::string& why) {
   } else if (!out_of_reach_) {
     // Said once for each stretch out of reach; the connection goes on trying.
     out_of_reach_ = true;
+    // Also in the title, where the console is not seen: a certificate refused is no network
+    // that comes back by itself.
+    out_of_reach_why_ = why;
     Notice("the server cannot be reached (" + why + "); trying again");
   }
   seated_ = false;
@@ -306,7 +309,7 @@ void FriendGame::ShowTitle() {
   if (ended_) {
     words = ended_why_;
   } else if (!seated_ && out_of_reach_) {
-    words = "the server cannot be reached; trying again";
+    words = "the server cannot be reached (" + out_of_reach_why_ + "); trying again";
   } else if (!seated_) {
     words = room_.seated() ? "reconnecting to the server" : "connecting to the server";
   } else if (role_ == Role::kCreate && !FriendJoined()) {

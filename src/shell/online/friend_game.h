@@ -99,8 +99,9 @@ class FriendGame final : public OnlinePlay {
 
   // A WebSocket is up and the seat is this player's on it.
   bool seated_ = false;
-  // A connection failed since the last one that came up.
+  // A connection failed since the last one that came up, and why the first of them did.
   bool out_of_reach_ = false;
+  std::string out_of_reach_why_;
   // The seat, the record and the messages to send, as every client keeps them.
   online::ClientRoom room_;
   bool link_given_ = false;
