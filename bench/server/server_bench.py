@@ -25,7 +25,6 @@ MOST_WORKERS = 16
 WORKER_HEADROOM = 1.3
 LONGEST_START_SECONDS = 30
 TICKS = os.sysconf("SC_CLK_TCK")
-PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
 
 
 def cpu_seconds(pid):
@@ -34,9 +33,15 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 
-def rss_kb(pid):
-    with open(f"/proc/{pid}/statm") as statm:
-        return int(statm.read().split()[1]) * PAGE_KB
+def memory_kb(pid):
+    """The process's proportional set size: its own pages, and its share of those it shares
+    (with workers, the code and the pages from before the fork count once among them, as
+    they cost once)."""
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        for line in rollup:
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    raise ValueError(f"no Pss for {pid}")
 
 
 def threads(pid):
@@ -121,7 +126,7 @@ def measure(kind, programs, games, seconds, workers=1, interval=2.0):
             side, port = start_side(kind, server, relay, games, scratch, workers, interval)
             time.sleep(0.5)
             pids = side_processes(side.pid)
-            idle_kb = sum(rss_kb(pid) for pid in pids)
+            idle_kb = sum(memory_kb(pid) for pid in pids)
             processes = max(2, -(-games // GAMES_A_LOAD_PROCESS))
             out = os.path.join(scratch, "figures")
             maker = subprocess.Popen(
@@ -140,7 +145,7 @@ def measure(kind, programs, games, seconds, workers=1, interval=2.0):
             cpu_before = [cpu_seconds(pid) for pid in pids]
             time.sleep(seconds)
             cpus = [(cpu_seconds(pid) - before) / seconds for pid, before in zip(pids, cpu_before)]
-            held_kb = sum(rss_kb(pid) for pid in pids)
+            held_kb = sum(memory_kb(pid) for pid in pids)
             side_threads = sum(threads(pid) for pid in pids)
             maker.wait(timeout=seconds + 60)
         finally:
