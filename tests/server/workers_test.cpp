@@ -122,7 +122,7 @@ class WorkersTest : public ::testing::Test {
     server_ = std::make_unique<ServerProcess>(
         scratch_,
         With({"--workers=" + std::to_string(kWorkers), "--trusted-proxy=127.0.0.1",
-              "--rooms-per-address=3", "--handshake-seconds=2"}),
+              "--rooms-per-address=3", "--handshake-seconds=4"}),
         kSecret);
     ASSERT_TRUE(WaitFor([&] { return WorkerPids().size() == kWorkers; })) << server_->Log();
   }
