@@ -19,9 +19,10 @@ namespace tumbrix::server {
 
 namespace {
 
-// The bytes of hand-overs waiting for one worker: enough for a crowd of requests at once,
-// little enough that a stuck worker holds no more than this of the others'.
-constexpr int kHandOverQueueBytes = 1 << 20;
+// The bytes of hand-overs waiting for one worker (the kernel may hold it to its own most,
+// net.core.wmem_max): enough for a crowd of requests at once, little enough that a stuck
+// worker holds no more than this of the others'.
+constexpr int kHandOverQueueBytes = 256 << 10;
 // A worker that ends sooner than this after its start is started again only after as long.
 constexpr auto kShortestLife = std::chrono::seconds(1);
 // After SIGTERM, the time the workers have to end before they are killed.

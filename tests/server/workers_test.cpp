@@ -4,6 +4,7 @@
 // so that only one accepts, and waits on the status answer's count of hand-overs, never on
 // time.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <boost/asio/connect.hpp>
@@ -310,6 +311,16 @@ class WorkersHostile : public WorkersTest, public ::testing::WithParamInterface<
   using WorkersTest::ExpectHandOvers;
   using WorkersTest::Pause;
   ServerProcess& server() { return *server_; }
+  // The hand-overs refused so far, by the log.
+  long RefusedHandOvers() const {
+    const std::string log = server_->Log();
+    long count = 0;
+    for (auto at = log.find("queue is full"); at != std::string::npos;
+         at = log.find("queue is full", at + 1)) {
+      ++count;
+    }
+    return count;
+  }
 };
 
 // A seat of a room the test brings back with the server's own secret, its code as given.
@@ -382,6 +393,44 @@ const std::vector<HostileCase>& HostileCases() {
          return std::to_string(switched) + " switched";
        },
        "90 switched"},
+      {"full_hand_over_queue",
+       [](WorkersTest& test, unsigned short port) {
+         auto& t = static_cast<WorkersHostile&>(test);
+         // A connection a hand-over: more than this test process may have by default.
+         rlimit files{};
+         ::getrlimit(RLIMIT_NOFILE, &files);
+         files.rlim_cur = files.rlim_max;
+         ::setrlimit(RLIMIT_NOFILE, &files);
+         const long before = t.server().Status("hand_overs");
+         t.Pause({1, 2});
+         // Worker 0 hands connections to paused worker 1 until its queue is full; the ones
+         // over it are closed, and worker 0 goes on at once.
+         std::vector<std::unique_ptr<RawConnection>> raws;
+         constexpr int kBatch = 100;
+         while (t.RefusedHandOvers() == 0 && raws.size() < 20000 - 200) {
+           for (int i = 0; i < kBatch; ++i) {
+             raws.push_back(std::make_unique<RawConnection>(port));
+             raws.back()->Send(UpgradeRequest(Target(CodeOfWorker('1'))));
+           }
+           const long sent = static_cast<long>(raws.size());
+           if (!WaitFor([&] {
+                 return t.server().Status("hand_overs") - before + t.RefusedHandOvers() == sent;
+               })) {
+             return std::string("lost track of the hand-overs");
+           }
+         }
+         const long queued = t.server().Status("hand_overs") - before;
+         t.Continue(1);
+         t.Continue(2);
+         long switched = 0;
+         long closed = 0;
+         for (auto& raw : raws) (Switched(raw->Head()) ? switched : closed) += 1;
+         return std::string(switched == queued && closed == t.RefusedHandOvers() && closed > 0
+                                ? "the queued switched, the ones over it closed"
+                                : std::to_string(switched) + " of " + std::to_string(queued) +
+                                      " queued switched, " + std::to_string(closed) + " closed");
+       },
+       "the queued switched, the ones over it closed"},
       {"create_on_a_connection_for_another_workers_room",
        [](WorkersTest&, unsigned short port) {
          // The address's rooms are worker 1's to count; the query sends it to worker 2.
