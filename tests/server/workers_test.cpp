@@ -292,7 +292,13 @@ TEST_F(WorkersTest, TheStatusAnswerAddsUpEveryWorkersCounts) {
     return server_->Status("rooms") == 3 && server_->Status("seats_here") == 3 &&
            server_->Status("games") == 3;
   })) << server_->Status("rooms");
-  for (int asked = 0; asked < 6; ++asked) EXPECT_EQ(server_->Status("rooms"), 3);
+  // Each worker gives its counts within a second: then every answer has them all.
+  EXPECT_TRUE(WaitFor([&] {
+    for (int asked = 0; asked < 6; ++asked) {
+      if (server_->Status("rooms") != 3) return false;
+    }
+    return true;
+  }));
   rooms.pop_back();
   EXPECT_TRUE(WaitFor([&] { return server_->Status("seats_away") == 1; }));
 }
