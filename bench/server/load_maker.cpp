@@ -8,8 +8,10 @@
 //                       --out=PREFIX [--warm-up=S] [--seconds=S] [--interval=S]
 // With several ports, the servers behind them are named by the room prefixes 0, 1, ...: new
 // rooms go to each in turn, and a room's code names its server, as nginx routes them. Each
-// process connects from an address of its own in 127.0.0.0/8, so that the connections of all
-// of them are not held to one address's ephemeral ports.
+// game connects from an address of its own in 127.0.0.0/8 (all of it is loopback), so that the
+// connections are not held to one address's ephemeral ports (100,000 to one port would not
+// fit), and so that a server of several workers, which makes a client's rooms on the worker
+// of its address, shares the games out among them as it would real players.
 // Each process prints "ready GAMES" once its games are set up, waits for one byte on the
 // standard input, plays, and writes its figures to PREFIX.K: a line of "key=value" pairs, then
 // the buckets of its latencies. bench/server/run adds them up.
@@ -91,7 +93,7 @@ double CpuSeconds() {
 
 struct Process {
   net::io_context io;
-  net::ip::address_v4 source;
+  int index = 0;
   Options options;
   Figures figures;
   bool measuring = false;
@@ -108,7 +110,8 @@ class Connection {
   using OnEnd = std::function<void()>;
   explicit Connection(net::io_context& io) : stream_(io) {}
 
-  void Open(std::size_t server, const std::string& target, std::function<void(bool)> done) {
+  void Open(std::size_t server, const net::ip::address_v4& source, const std::string& target,
+            std::function<void(bool)> done) {
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = std::chrono::seconds(60);
     timeout.idle_timeout = websocket::stream_base::none();
@@ -123,7 +126,7 @@ class Connection {
     const int no_port = 1;
     ::setsockopt(socket.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &no_port,
                  sizeof no_port);
-    if (!failed) socket.bind(tcp::endpoint(process->source, 0), failed);
+    if (!failed) socket.bind(tcp::endpoint(source, 0), failed);
     if (failed) {
       net::post(socket.get_executor(), [done] { done(false); });
       return;
@@ -203,6 +206,13 @@ int FirstLegalPit(const online::RoomState& state) {
   return first;
 }
 
+// 127.P.X.Y for the process P's game: an address of its own for each of its games.
+net::ip::address_v4 SourceOfGame(std::size_t local) {
+  const auto octet = [](std::size_t value) { return static_cast<std::uint32_t>(value); };
+  return net::ip::address_v4((127u << 24) | octet(1 + process->index % 250) << 16 |
+                             octet(1 + local / 250 % 250) << 8 | octet(1 + local % 250));
+}
+
 // The server that holds a room: the one its code's first digit names.
 std::size_t ServerOfRoom(const std::string& room) {
   if (process->options.ports.size() == 1) return 0;
@@ -211,7 +221,9 @@ std::size_t ServerOfRoom(const std::string& room) {
 
 class Game {
  public:
-  explicit Game(std::size_t number) : number_(number), timer_(process->io) {
+  // `number` among all processes' games, `local` among this process's.
+  Game(std::size_t number, std::size_t local)
+      : number_(number), source_(SourceOfGame(local)), timer_(process->io) {
     for (auto& seat : seats_) seat = std::make_unique<Connection>(process->io);
   }
 
@@ -232,7 +244,9 @@ class Game {
     });
   }
 
+  // Only a game that was set up plays: one refused is counted so, and sends nothing.
   void Start(Clock::time_point first_move) {
+    if (!ready_) return;
     timer_.expires_at(first_move);
     timer_.async_wait([this](beast::error_code error) {
       if (!error) Tick();
@@ -249,17 +263,20 @@ class Game {
  private:
   void OpenSeat(int seat, std::size_t server, const std::string& target,
                 std::function<void(bool)> done) {
-    seats_[static_cast<std::size_t>(seat)]->Open(server, target, [this, seat, done](bool ok) {
-      if (ok) {
-        seats_[static_cast<std::size_t>(seat)]->Listen(
-            [this, seat](std::string_view text) { Receive(seat, text); }, [this] { Dropped(); });
-      }
-      done(ok);
-    });
+    seats_[static_cast<std::size_t>(seat)]->Open(
+        server, source_, target, [this, seat, done](bool ok) {
+          if (ok) {
+            seats_[static_cast<std::size_t>(seat)]->Listen(
+                [this, seat](std::string_view text) { Receive(seat, text); },
+                [this] { Dropped(); });
+          }
+          done(ok);
+        });
   }
 
   void Finish(bool ok) {
     if (!set_up_) return;
+    ready_ = ok;
     auto done = std::move(set_up_);
     set_up_ = nullptr;
     done(ok);
@@ -361,6 +378,7 @@ class Game {
   }
 
   std::size_t number_;
+  net::ip::address_v4 source_;
   std::array<std::unique_ptr<Connection>, 2> seats_;
   net::steady_timer timer_;
   std::function<void(bool)> set_up_;
@@ -369,6 +387,7 @@ class Game {
   bool pending_ = false;
   bool counted_ = false;
   bool alive_ = true;
+  bool ready_ = false;
   std::uint64_t pending_game_ = 0;
   std::size_t pending_ply_ = 0;
   int awaiting_seat_ = 1;
@@ -380,12 +399,12 @@ class Game {
 int RunShare(const Options& options, int games, int index) {
   Process here;
   here.options = options;
-  here.source = net::ip::address_v4(net::ip::address_v4::uint_type{0x7f000000u} +
-                                    static_cast<net::ip::address_v4::uint_type>(2 + index % 250));
+  here.index = index;
   process = &here;
   std::vector<std::unique_ptr<Game>> all;
   for (int i = 0; i < games; ++i) {
-    all.push_back(std::make_unique<Game>(static_cast<std::size_t>(index + i * options.processes)));
+    all.push_back(std::make_unique<Game>(static_cast<std::size_t>(index + i * options.processes),
+                                         static_cast<std::size_t>(i)));
   }
 
   // Set up, a few at a time.

@@ -96,8 +96,8 @@ struct Lobby::Room {
   }
 };
 
-Lobby::Lobby(const ServerSettings& settings, const SeatKeys& keys, LogLine log)
-    : settings_(settings), keys_(keys), log_(std::move(log)) {}
+Lobby::Lobby(const ServerSettings& settings, const SeatKeys& keys, LogLine log, WorkerPlace place)
+    : settings_(settings), keys_(keys), log_(std::move(log)), place_(place) {}
 
 Lobby::~Lobby() = default;
 
@@ -177,6 +177,10 @@ Lobby::Room& Lobby::AddRoom(std::string code, const std::string& address, online
 
 void Lobby::Create(Peer& peer, Clock::time_point now) {
   if (peers_[&peer].room != nullptr) return Refuse(peer, ErrorCode::AlreadyInRoom, "create");
+  // Another worker counts this address's rooms: only a connection opened for no room reaches it.
+  if (!place_.HomesAddress(AddressGroup(peer.address()))) {
+    return Refuse(peer, ErrorCode::BadMessage, "create");
+  }
   if (const auto limit = RoomLimits(peer)) return Refuse(peer, *limit, "create");
   std::string code = RandomRoomCode(settings_.room_prefix);
   while (rooms_.count(code) != 0) code = RandomRoomCode(settings_.room_prefix);
@@ -236,7 +240,10 @@ void Lobby::Resume(Peer& peer, const online::ResumeSeat& resume, Clock::time_poi
     Broadcast(room);
     return;
   }
-  if (!resume.record) return Refuse(peer, ErrorCode::NoSuchRoom, "resume");
+  // A room of another worker is taken back there only, from a connection opened for it.
+  if (!resume.record || !place_.HoldsRoom(resume.room)) {
+    return Refuse(peer, ErrorCode::NoSuchRoom, "resume");
+  }
   const online::GameRecord& record = *resume.record;
   if (const auto limit = RoomLimits(peer)) return Refuse(peer, *limit, "resume");
   std::optional<online::OnlineGame> game =

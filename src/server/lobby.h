@@ -13,6 +13,7 @@
 #include "online/protocol.h"
 #include "server/seat_keys.h"
 #include "server/settings.h"
+#include "server/worker_place.h"
 
 namespace tumbrix::server {
 
@@ -46,7 +47,8 @@ struct LobbyCounts {
 
 class Lobby {
  public:
-  Lobby(const ServerSettings& settings, const SeatKeys& keys, LogLine log);
+  // `place` says which rooms and which clients' new rooms are this lobby's, among workers.
+  Lobby(const ServerSettings& settings, const SeatKeys& keys, LogLine log, WorkerPlace place = {});
   ~Lobby();
 
   void Arrive(Peer& peer, Clock::time_point now);
@@ -90,6 +92,7 @@ class Lobby {
   const ServerSettings& settings_;
   const SeatKeys& keys_;
   LogLine log_;
+  WorkerPlace place_;
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
   std::unordered_map<Peer*, PeerState> peers_;
   std::unordered_map<std::string, std::size_t> rooms_of_address_;

@@ -1,6 +1,7 @@
 #include "server/settings.h"
 
 #include "online/protocol.h"
+#include "server/worker_place.h"
 
 #include <sys/stat.h>
 
@@ -18,8 +19,11 @@ namespace {
 
 constexpr std::string_view kSecretVariable = "TUMBRIX_SERVER_SECRET";
 constexpr std::size_t kShortestSecret = 16;
-// Room codes keep at least 96 random bits of their 128.
+// Room codes keep at least 96 random bits of their 128: the prefix and the worker's digit
+// take 8 hex digits at most.
 constexpr std::size_t kLongestRoomPrefix = 8;
+// A room's worker is one hex digit of its code.
+constexpr unsigned kMostWorkers = 16;
 
 struct Option {
   std::string_view name;
@@ -91,12 +95,20 @@ std::vector<Option> Options() {
        [](const ServerSettings&) { return std::string(); }},
       Text("secret-file", "file whose first line is the secret; no one else may read it",
            &S::secret_file),
-      {"room-prefix", "hex digits that begin this server's room codes, for a proxy to route by",
+      {"room-prefix",
+       "hex digits that begin this server's room codes, for a proxy to route by (" +
+           std::to_string(kLongestRoomPrefix) + " at most, " +
+           std::to_string(kLongestRoomPrefix - 1) + " with workers)",
        [](ServerSettings& s, const std::string& v) {
          s.room_prefix = v;
          return v.size() <= kLongestRoomPrefix && IsHexDigits(v);
        },
        [](const ServerSettings& s) { return s.room_prefix; }},
+      Number("workers",
+             "processes sharing the port, each with rooms of its own (at most " +
+                 std::to_string(kMostWorkers) +
+                 "); max-rooms and max-connections are shared out among them",
+             &S::workers, 1u, kMostWorkers),
       Number("max-message-bytes",
              "largest message from a client, at least " +
                  std::to_string(online::kLongestClientMessage),
@@ -262,6 +274,13 @@ SettingsOutcome ReadSettings(int argc, char** argv) {
       return {std::nullopt, "tumbrix-server: " + error + " (see --help)\n", 2};
     }
   }
+  if (settings.workers > 1 && settings.room_prefix.size() >= kLongestRoomPrefix) {
+    return {std::nullopt,
+            "tumbrix-server: room-prefix may have at most " +
+                std::to_string(kLongestRoomPrefix - 1) +
+                " digits with workers, whose digit follows it (see --help)\n",
+            2};
+  }
   if (!settings.secret_file.empty() && !ReadSecretFile(settings, error)) {
     return {std::nullopt, "tumbrix-server: " + error + '\n', 2};
   }
@@ -287,8 +306,11 @@ std::vector<std::string> SettingsProblems(const ServerSettings& s) {
     problems.push_back("max-connections (" + Shown(s.max_connections) +
                        ") cannot seat both players of max-rooms (" + Shown(s.max_rooms) + ")");
   }
-  if (s.rooms_per_address > s.max_rooms) {
-    problems.push_back("rooms-per-address is more than max-rooms");
+  // One worker holds all the rooms of an address, and its share of max-rooms.
+  if (s.rooms_per_address > WorkerShare(s.max_rooms, s.workers)) {
+    problems.push_back(s.workers > 1
+                           ? "rooms-per-address is more than a worker's share of max-rooms"
+                           : "rooms-per-address is more than max-rooms");
   }
   if (s.message_burst < 2) problems.push_back("message-burst under 2 cannot answer a ping");
   if (s.idle_seconds <= s.handshake_seconds / 2) {

@@ -23,6 +23,8 @@ struct ServerSettings {
   // Hex digits that begin every room code of this server, so that a proxy in front of several
   // servers sends each room to the one that made it.
   std::string room_prefix;
+  // Processes that share the port, each holding rooms of its own; 1 serves in this process.
+  unsigned workers = 1;
   std::size_t max_message_bytes = 8192;
   double messages_per_second = 10;
   double message_burst = 30;

@@ -1,5 +1,10 @@
 #include "server/web_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <boost/asio/ip/address.hpp>
@@ -10,10 +15,12 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <list>
+#include <sstream>
 #include <string>
 
 #include "online/json_text.h"
 #include "server/static_files.h"
+#include "server/workers.h"
 
 namespace tumbrix::server {
 
@@ -27,6 +34,10 @@ namespace {
 
 constexpr std::size_t kRequestHeaderLimit = 8192;
 constexpr std::size_t kRequestBodyLimit = 1024;
+// What a request's reading may hold: the head, the body and a little that came after them.
+constexpr std::size_t kRequestBufferLimit = kRequestHeaderLimit + kRequestBodyLimit + 2048;
+// Hand-overs taken at once before the worker turns to its other connections.
+constexpr int kHandOversAtOnce = 64;
 constexpr double kLongestSweepSeconds = 1.0;
 // Bytes a waiting connection reads at once: a move fits, and no more is held while it waits.
 constexpr std::size_t kReadPiece = 128;
@@ -52,17 +63,39 @@ net::ip::address Plain(const net::ip::address& address) {
 }  // namespace
 
 struct WebServer::Shared {
-  Shared(ServerSettings s, LogLine l)
+  Shared(ServerSettings s, LogLine l, std::optional<WorkerLinks> worker)
       : settings(std::move(s)),
         log(std::move(l)),
+        links(std::move(worker)),
         keys(settings.secret),
-        lobby(settings, keys, log) {}
+        lobby(settings, keys, log, links ? links->place : WorkerPlace()) {}
   ServerSettings settings;
   LogLine log;
+  std::optional<WorkerLinks> links;
   SeatKeys keys;
   Lobby lobby;
   std::size_t connections = 0;
   std::size_t refused_connections = 0;
+  std::uint64_t hand_overs = 0;
+  // A restarted worker goes on from the counts its former self left.
+  ServerCounts counted_before;
+
+  ServerCounts OwnCounts() const {
+    ServerCounts counts{lobby.Counts(), connections, hand_overs + counted_before.hand_overs};
+    counts.lobby.games += counted_before.lobby.games;
+    counts.lobby.moves += counted_before.lobby.moves;
+    counts.lobby.refusals += counted_before.lobby.refusals;
+    return counts;
+  }
+  // This worker's counts, or with workers all of theirs added up.
+  ServerCounts Counts() const {
+    if (!links || links->counts == nullptr) return OwnCounts();
+    return links->counts->Sum(links->place.index(), OwnCounts());
+  }
+  void PublishCounts() {
+    if (links && links->counts != nullptr)
+      links->counts->Publish(links->place.index(), OwnCounts());
+  }
 
   // The client's address: the connection's, or the forwarded one from a trusted proxy.
   std::string ClientAddress(const tcp::socket& socket,
@@ -305,8 +338,12 @@ class RefusedConnection : public std::enable_shared_from_this<RefusedConnection>
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(std::shared_ptr<WebServer::Shared> shared, tcp::socket socket)
-      : count_(std::move(shared)), stream_(std::move(socket)) {}
+  // A connection handed over by another worker comes with the bytes that worker read of it.
+  HttpSession(std::shared_ptr<WebServer::Shared> shared, tcp::socket socket,
+              std::string_view handed_over = {})
+      : count_(std::move(shared)), stream_(std::move(socket)), handed_over_(!handed_over.empty()) {
+    buffer_.commit(net::buffer_copy(buffer_.prepare(handed_over.size()), net::buffer(handed_over)));
+  }
 
   void Read() {
     parser_.emplace();
@@ -331,12 +368,43 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const std::string_view path = target.substr(0, target.find('?'));
     if (websocket::is_upgrade(request) && path == shared.settings.endpoint) {
       std::string address = shared.ClientAddress(stream_.socket(), request);
+      if (shared.links && !handed_over_) {
+        const WorkerPlace& place = shared.links->place;
+        // The room's worker, or for a new room its creator's address's.
+        const unsigned worker = place.WorkerOfRoom(WorkerPlace::RoomOfTarget(target))
+                                    .value_or(place.WorkerOfAddress(AddressGroup(address)));
+        if (worker != place.index()) return HandOver(worker, request);
+      }
       std::make_shared<PlaySession>(count_.shared_pointer(), stream_.release_socket(),
                                     std::move(address))
           ->Start(std::move(request));
       return;
     }
     Answer(request, path);
+  }
+
+  // The connection goes to the worker of its room, with the request as read and whatever came
+  // after it; this worker keeps nothing of it.
+  void HandOver(unsigned worker, const http::request<http::string_body>& request) {
+    WebServer::Shared& shared = count_.shared();
+    std::ostringstream bytes;
+    bytes << request;
+    bytes << beast::buffers_to_string(buffer_.data());
+    tcp::socket socket = stream_.release_socket();
+    beast::error_code error;
+    const int descriptor = socket.release(error);
+    if (error) return;
+    std::string why;
+    if (SendConnection(shared.links->sending[worker], descriptor, bytes.str(), why)) {
+      ++shared.hand_overs;
+      if (shared.links->counts != nullptr) {
+        shared.links->counts->PublishHandOvers(
+            shared.links->place.index(), shared.hand_overs + shared.counted_before.hand_overs);
+      }
+    } else {
+      shared.log("refused a hand-over to worker " + std::to_string(worker) + ": " + why);
+    }
+    ::close(descriptor);
   }
 
   void Answer(const http::request<http::string_body>& request, std::string_view path) {
@@ -351,7 +419,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       response->result(http::status::method_not_allowed);
       response->set(http::field::allow, "GET, HEAD");
     } else if (path == shared.settings.status_path) {
-      const LobbyCounts counts = shared.lobby.Counts();
+      const ServerCounts all = shared.Counts();
+      const LobbyCounts& counts = all.lobby;
       response->result(http::status::ok);
       response->set(http::field::content_type, "application/json");
       response->body() = online::JsonWriter()
@@ -361,7 +430,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                              .Add("games", static_cast<std::int64_t>(counts.games))
                              .Add("moves", static_cast<std::int64_t>(counts.moves))
                              .Add("refusals", static_cast<std::int64_t>(counts.refusals))
-                             .Add("connections", static_cast<std::int64_t>(shared.connections))
+                             .Add("connections", static_cast<std::int64_t>(all.connections))
+                             .Add("hand_overs", static_cast<std::int64_t>(all.hand_overs))
                              .Finish();
     } else if (std::optional<StaticFile> file = ReadStaticFile(shared.settings.web_folder, path)) {
       response->result(http::status::ok);
@@ -388,32 +458,79 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   ConnectionCount count_;
   beast::tcp_stream stream_;
-  beast::flat_buffer buffer_;
+  beast::flat_buffer buffer_{kRequestBufferLimit};
   std::optional<http::request_parser<http::string_body>> parser_;
+  // Handed over already: it stays on this worker whatever it asks for.
+  bool handed_over_ = false;
 };
 
 }  // namespace
 
-WebServer::WebServer(ServerSettings settings, LogLine log)
-    : shared_(std::make_shared<Shared>(std::move(settings), std::move(log))) {}
+namespace {
 
-bool WebServer::Listen() {
-  const ServerSettings& settings = shared_->settings;
+bool OpenAcceptor(tcp::acceptor& acceptor, const ServerSettings& settings, const LogLine& log) {
   beast::error_code error;
   const net::ip::address address = net::ip::make_address(settings.address, error);
   if (error) {
-    shared_->log("bad address " + settings.address);
+    log("bad address " + settings.address);
     return false;
   }
   const tcp::endpoint endpoint(address, static_cast<unsigned short>(settings.port));
-  acceptor_.open(endpoint.protocol(), error);
-  if (!error) acceptor_.set_option(net::socket_base::reuse_address(true), error);
-  if (!error) acceptor_.bind(endpoint, error);
-  if (!error) acceptor_.listen(net::socket_base::max_listen_connections, error);
+  acceptor.open(endpoint.protocol(), error);
+  if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
+  if (!error) acceptor.bind(endpoint, error);
+  if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
   if (error) {
-    shared_->log("cannot listen on " + settings.address + ':' + std::to_string(settings.port) +
-                 ": " + error.message());
+    log("cannot listen on " + settings.address + ':' + std::to_string(settings.port) + ": " +
+        error.message());
     return false;
+  }
+  return true;
+}
+
+tcp ProtocolOf(const ServerSettings& settings) {
+  beast::error_code error;
+  return net::ip::make_address(settings.address, error).is_v6() ? tcp::v6() : tcp::v4();
+}
+
+}  // namespace
+
+std::optional<int> OpenListener(const ServerSettings& settings, const LogLine& log) {
+  // An io_context of its own, gone before the workers are forked: they each make theirs.
+  net::io_context io;
+  tcp::acceptor acceptor(io);
+  if (!OpenAcceptor(acceptor, settings, log)) return std::nullopt;
+  beast::error_code error;
+  const int descriptor = acceptor.release(error);
+  if (error) return std::nullopt;
+  return descriptor;
+}
+
+unsigned short PortOfListener(int listener) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+  }
+  return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+}
+
+WebServer::WebServer(ServerSettings settings, LogLine log, std::optional<WorkerLinks> links)
+    : shared_(std::make_shared<Shared>(std::move(settings), std::move(log), std::move(links))) {}
+
+bool WebServer::Listen() {
+  if (!shared_->links) return OpenAcceptor(acceptor_, shared_->settings, shared_->log);
+  const WorkerLinks& links = *shared_->links;
+  beast::error_code error;
+  acceptor_.assign(ProtocolOf(shared_->settings), links.listener, error);
+  if (!error) hand_overs_.assign(links.receiving, error);
+  if (error) {
+    shared_->log("cannot take the shared socket: " + error.message());
+    return false;
+  }
+  if (links.counts != nullptr) {
+    shared_->counted_before = links.counts->Of(links.place.index());
   }
   return true;
 }
@@ -436,6 +553,43 @@ void WebServer::Accept() {
   });
 }
 
+void WebServer::ReceiveHandOvers() {
+  hand_overs_.async_wait(net::posix::descriptor_base::wait_read, [this](beast::error_code error) {
+    if (error) return;
+    for (int i = 0; i < kHandOversAtOnce; ++i) {
+      std::string bytes;
+      int socket = -1;
+      std::string why;
+      const Received got = ReceiveConnection(hand_overs_.native_handle(), bytes, socket, why);
+      if (got == Received::Nothing) break;
+      if (got == Received::Fault) {
+        shared_->log("refused a hand-over: " + why);
+        continue;
+      }
+      Adopt(socket, std::move(bytes));
+    }
+    ReceiveHandOvers();
+  });
+}
+
+void WebServer::Adopt(int descriptor, std::string bytes) {
+  tcp::socket socket(io_);
+  beast::error_code error;
+  socket.assign(ProtocolOf(shared_->settings), descriptor, error);
+  if (error) {
+    ::close(descriptor);
+    return;
+  }
+  if (shared_->connections >= shared_->settings.max_connections) {
+    shared_->log("refused a connection: server_full");
+    if (shared_->refused_connections < kMostRefusedAtOnce) {
+      std::make_shared<RefusedConnection>(shared_, std::move(socket))->Start();
+    }
+    return;
+  }
+  std::make_shared<HttpSession>(shared_, std::move(socket), bytes)->Read();
+}
+
 void WebServer::ScheduleSweep() {
   const ServerSettings& s = shared_->settings;
   const double shortest =
@@ -444,6 +598,7 @@ void WebServer::ScheduleSweep() {
   sweep_timer_.async_wait([this](beast::error_code error) {
     if (error) return;
     shared_->lobby.Sweep(std::chrono::steady_clock::now());
+    shared_->PublishCounts();
     ScheduleSweep();
   });
 }
@@ -457,6 +612,10 @@ void WebServer::Run() {
   });
   Accept();
   ScheduleSweep();
+  if (shared_->links) {
+    shared_->PublishCounts();
+    ReceiveHandOvers();
+  }
   io_.run();
 }
 

@@ -22,7 +22,18 @@ PlayClient::PlayClient(unsigned short port, const std::string& forwarded_for,
           request.set("X-Forwarded-For", "203.0.113.9, " + forwarded_for);
         }));
   }
-  stream_.handshake("127.0.0.1:" + std::to_string(port), target);
+  // A server that never answers the handshake fails the test rather than hangs it.
+  std::optional<beast::error_code> handshake;
+  stream_.async_handshake("127.0.0.1:" + std::to_string(port), target,
+                          [&handshake](beast::error_code error) { handshake = error; });
+  io_.run_for(kAnswerBound);
+  io_.restart();
+  if (!handshake || *handshake) {
+    ADD_FAILURE() << "no handshake from the server"
+                  << (handshake ? ": " + handshake->message() : std::string());
+    closed_ = true;
+    return;
+  }
   stream_.text(true);
   ReadNext();
 }

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "server/play_client.h"
 #include "support/waiting.h"
 
 namespace tumbrix::testing {
@@ -89,14 +90,23 @@ std::string HttpExchange(unsigned short port, const std::string& request) {
   namespace net = boost::asio;
   net::io_context io;
   net::ip::tcp::socket socket(io);
-  boost::system::error_code error;
-  socket.connect({net::ip::make_address("127.0.0.1"), port}, error);
-  if (error) return "";
-  net::write(socket, net::buffer(request), error);
   std::string answer;
-  // The server closes after its answer: every request here asks it to.
-  net::read(socket, net::dynamic_buffer(answer), error);
-  return answer;
+  bool done = false;
+  // The server closes after its answer: every request here asks it to. A server that never
+  // answers fails the test rather than hangs it.
+  socket.async_connect(
+      {net::ip::make_address("127.0.0.1"), port}, [&](boost::system::error_code error) {
+        if (error) {
+          done = true;
+          return;
+        }
+        net::async_write(socket, net::buffer(request), [&](boost::system::error_code, std::size_t) {
+          net::async_read(socket, net::dynamic_buffer(answer),
+                          [&](boost::system::error_code, std::size_t) { done = true; });
+        });
+      });
+  io.run_for(kAnswerBound);
+  return done ? answer : "";
 }
 
 }  // namespace tumbrix::testing

@@ -69,7 +69,9 @@ void ResumeThrough(unsigned short port, RoomPair& pair) {
   }
 }
 
-class SeveralServers : public ::testing::Test {
+// Each server in one process, or as workers behind its one port: the worker's digit follows
+// the server's prefix, and nginx routes by the prefix alone.
+class SeveralServers : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     if (::access(kNginxProgram, X_OK) != 0)
@@ -79,11 +81,13 @@ class SeveralServers : public ::testing::Test {
   ScratchFolder scratch_;
 };
 
-TEST_F(SeveralServers, EachRoomGoesToItsServerAndAStoppedServersGamesGoOnOnTheOther) {
+TEST_P(SeveralServers, EachRoomGoesToItsServerAndAStoppedServersGamesGoOnOnTheOther) {
   ASSERT_FALSE(EndpointBlockOfTheSite().empty()) << "no endpoint block in " << TUMBRIX_NGINX_SITE;
+  const std::string workers = "--workers=" + std::to_string(GetParam());
   auto first = std::make_unique<ServerProcess>(
-      scratch_, With({"--room-prefix=a", "--trusted-proxy=127.0.0.1"}), kSharedSecret, "a");
-  ServerProcess second(scratch_, With({"--room-prefix=b", "--trusted-proxy=127.0.0.1"}),
+      scratch_, With({"--room-prefix=a", "--trusted-proxy=127.0.0.1", workers}), kSharedSecret,
+      "a");
+  ServerProcess second(scratch_, With({"--room-prefix=b", "--trusted-proxy=127.0.0.1", workers}),
                        kSharedSecret, "b");
   NginxProcess nginx(scratch_, [&](unsigned short port) {
     return RoutingConfig(port, first->port(), second.port());
@@ -97,11 +101,19 @@ TEST_F(SeveralServers, EachRoomGoesToItsServerAndAStoppedServersGamesGoOnOnTheOt
     games.push_back(LocalGame(rooms.back().first.last));
   }
   int on_first = 0;
-  for (const RoomPair& pair : rooms) on_first += pair.first.welcome.room[0] == 'a' ? 1 : 0;
+  for (const RoomPair& pair : rooms) {
+    on_first += pair.first.welcome.room[0] == 'a' ? 1 : 0;
+    if (GetParam() > 1) {
+      // The worker's digit after the server's prefix.
+      EXPECT_NE(std::string("01").find(pair.first.welcome.room[1]), std::string::npos)
+          << pair.first.welcome.room;
+    }
+  }
   // New rooms are shared out between the two.
   EXPECT_EQ(on_first, kRooms / 2);
-  EXPECT_EQ(first->Status("rooms"), kRooms / 2);
-  EXPECT_EQ(second.Status("rooms"), kRooms - kRooms / 2);
+  // With workers, the others' counts are the ones they last gave, within a second.
+  EXPECT_TRUE(WaitFor([&] { return first->Status("rooms") == kRooms / 2; }));
+  EXPECT_TRUE(WaitFor([&] { return second.Status("rooms") == kRooms - kRooms / 2; }));
 
   RandomGenerator pick(0.43);
   auto play = [&](std::size_t room) {
@@ -121,7 +133,7 @@ TEST_F(SeveralServers, EachRoomGoesToItsServerAndAStoppedServersGamesGoOnOnTheOt
     EXPECT_TRUE(pair.second.client->WaitForClose());
     ResumeThrough(nginx.port(), pair);
   }
-  EXPECT_EQ(second.Status("rooms"), kRooms);
+  EXPECT_TRUE(WaitFor([&] { return second.Status("rooms") == kRooms; }));
   // Every game goes on to its end, each move as the players' own records had it.
   for (std::size_t room = 0; room < rooms.size(); ++room) {
     EXPECT_EQ(rooms[room].first.last.record.moves, games[room].moves());
@@ -132,6 +144,9 @@ TEST_F(SeveralServers, EachRoomGoesToItsServerAndAStoppedServersGamesGoOnOnTheOt
   EXPECT_NE(log.find("taken back from a record"), std::string::npos) << log;
   EXPECT_TRUE(WaitFor([&] { return nginx.Log().find("emerg") == std::string::npos; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, SeveralServers, ::testing::Values(1, 2),
+                         [](const auto& test) { return "Workers" + std::to_string(test.param); });
 
 }  // namespace
 }  // namespace tumbrix::testing
