@@ -8,19 +8,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "support/scratch_folder.h"
 #include "support/waiting.h"
 
 namespace tumbrix::testing {
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 unsigned short FreePort() {
   boost::asio::io_context io;
@@ -39,7 +32,7 @@ bool Answers(unsigned short port) {
 }  // namespace
 
 std::string EndpointBlockOfTheSite() {
-  const std::string site = ReadWhole(TUMBRIX_NGINX_SITE);
+  const std::string site = ReadWholeFile(TUMBRIX_NGINX_SITE);
   const auto start = site.find("location = /play {");
   if (start == std::string::npos) return "";
   return site.substr(start, site.find('}', start) - start + 1);
@@ -98,7 +91,7 @@ NginxProcess::~NginxProcess() {
 }
 
 std::string NginxProcess::Log() const {
-  return ReadWhole(folder_ + "/out.log") + ReadWhole(folder_ + "/error.log");
+  return ReadWholeFile(folder_ + "/out.log") + ReadWholeFile(folder_ + "/error.log");
 }
 
 }  // namespace tumbrix::testing

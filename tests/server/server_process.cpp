@@ -8,25 +8,13 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <csignal>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "server/play_client.h"
+#include "support/scratch_folder.h"
 #include "support/waiting.h"
 
 namespace tumbrix::testing {
-
-namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 std::vector<std::string> TestSettings() {
   return {"--messages-per-second=500", "--message-burst=200", "--seat-grace-seconds=60",
@@ -55,11 +43,11 @@ ServerProcess::ServerProcess(const ScratchFolder& scratch, std::vector<std::stri
   std::smatch match;
   std::string out;
   const bool up = WaitFor([&] {
-    out = ReadWhole(out_path_);
+    out = ReadWholeFile(out_path_);
     return std::regex_search(out, match, serving) || process_->EndStatus().has_value();
   });
   if (!up || match.empty()) {
-    ADD_FAILURE() << "the server did not start: " << out << ReadWhole(log_path_);
+    ADD_FAILURE() << "the server did not start: " << out << ReadWholeFile(log_path_);
     return;
   }
   port_ = static_cast<unsigned short>(std::stoi(match[1]));
@@ -75,7 +63,7 @@ bool ServerProcess::Stop() {
   return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 
-std::string ServerProcess::Log() const { return ReadWhole(log_path_); }
+std::string ServerProcess::Log() const { return ReadWholeFile(log_path_); }
 
 long ServerProcess::Status(const std::string& name) const {
   const std::string answer =

@@ -45,9 +45,13 @@ void ScratchFolder::WriteFile(const std::string& name,
             static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string ScratchFolder::ReadFile(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ScratchFolder::ReadFile(const std::string& name) const {
+  return ReadWholeFile(path_ / name);
 }
 
 }  // namespace tumbrix::testing

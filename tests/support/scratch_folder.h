@@ -8,6 +8,9 @@
 
 namespace tumbrix::testing {
 
+// The whole of a file, as bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
 class ScratchFolder {
  public:
   // Under the system's temporary folder, named after the running test and made unique.
