@@ -339,6 +339,8 @@ class Core : public std::enable_shared_from_this<Core> {
       }
     }
     std::lock_guard lock(mutex_);
+    // A reader left waiting on an earlier WebSocket says nothing of the one up now.
+    if (generation != generation_) return;
     if (over_why_.empty()) over_why_ = why;
     reader_done_ = true;
     wake_.notify_all();

@@ -382,7 +382,8 @@ TEST_P(WineFriendGameTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens
     }
     ASSERT_TRUE(PlayUntil([&] { return BothShow(ply + 1); }))
         << "move " << ply + 1 << " (pit " << int{pit} << ") was not shown alike on both screens\n"
-        << WindowsErrors() << native_->notices();
+        << WindowsErrors() << native_->notices() << "the server's log:\n"
+        << server.Log();
   }
   const std::string log = server.Log();
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
