@@ -195,6 +195,13 @@ class WineFriendTest : public ::testing::Test {
   }
   std::string WindowsOutput() const { return ReadWhole(folder_ / "windows.out"); }
   std::string WindowsErrors() const { return ReadWhole(folder_ / "windows.err"); }
+  // Whether the Windows program still runs, for a failure's message.
+  std::string WindowsProgramState() {
+    const std::optional<int> status = windows_game_ ? windows_game_->EndStatus() : std::nullopt;
+    if (!windows_game_) return "the Windows program was not started\n";
+    if (!status) return "the Windows program still runs\n";
+    return "the Windows program has ended, wait status " + std::to_string(*status) + "\n";
+  }
 
   // Runs the native player's passes until `done`, guarded.
   bool PlayUntil(const std::function<bool()>& done) {
@@ -278,6 +285,10 @@ void WineFriendTest::TakeTheLinkFromTheWindowsGame(const std::string& page,
   Click(box.left + box.width / 2 + 43, box.top + box.height - 22);
   ASSERT_TRUE(PlayUntil([&] { return WindowsNamed("Tumbrix", true).empty(); }))
       << "the box did not close at its OK";
+  // Its OK closed the box alone: the game plays on.
+  ASSERT_NE(FindWindow("Tumbrix - playing a friend online (you are Player #1)"), 0u)
+      << "the game went with the box\n"
+      << WindowsProgramState() << WindowsErrors();
 }
 
 struct GameCase {
@@ -382,7 +393,7 @@ TEST_P(WineFriendGameTest, AWholeGameShowsTheSameOnTheWindowsAndTheNativeScreens
     }
     ASSERT_TRUE(PlayUntil([&] { return BothShow(ply + 1); }))
         << "move " << ply + 1 << " (pit " << int{pit} << ") was not shown alike on both screens\n"
-        << WindowsErrors() << native_->notices() << "the server's log:\n"
+        << WindowsProgramState() << WindowsErrors() << native_->notices() << "the server's log:\n"
         << server.Log();
   }
   const std::string log = server.Log();
